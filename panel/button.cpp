@@ -1,0 +1,7 @@
+#include "panel/button.h"
+
+namespace gravbox {
+
+void drawButton() {}
+
+}  // namespace gravbox

@@ -1,0 +1,148 @@
+#include "platform/framebuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "platform/host.h"
+
+namespace gravbox {
+
+Framebuffer screen;
+
+namespace {
+
+// A coordinate rounded to a whole pixel, clamped to a range that is far off the
+// screen on both sides but safe to compute with. Not a fault: a point off the
+// screen is simply not drawn.
+long long toPixel(double v) {
+  constexpr double farOff = 1e15;
+  if (std::isnan(v)) return -1;  // off the screen, never drawn
+  if (v < -farOff) return static_cast<long long>(-farOff);
+  if (v > farOff) return static_cast<long long>(farOff);
+  return static_cast<long long>(std::nearbyint(v));
+}
+
+bool onScreen(long long x, long long y) {
+  return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
+}
+
+void plot(int x, int y, int colour) {
+  std::uint8_t& p = screen.pixels[y][x];
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  if (p == c) return;
+  p = c;
+  screen.rowChanged[y] = true;
+  screen.changed = true;
+}
+
+void markAllChanged() {
+  std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
+  screen.changed = true;
+}
+
+// A horizontal run of pixels on one row, already clipped.
+void plotRun(int x1, int x2, int y, int colour) {
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  std::uint8_t* row = screen.pixels[y];
+  // Only a run that really changes something makes its row due for showing.
+  bool differs = false;
+  for (int x = x1; x <= x2; ++x) differs |= row[x] != c;
+  if (!differs) return;
+  std::memset(row + x1, c, static_cast<std::size_t>(x2 - x1 + 1));
+  screen.rowChanged[y] = true;
+  screen.changed = true;
+}
+
+// Fills the clipped rectangle of whole-pixel corners (x1 <= x2, y1 <= y2).
+void fillPixels(long long x1, long long y1, long long x2, long long y2, int colour) {
+  x1 = std::max<long long>(x1, 0);
+  y1 = std::max<long long>(y1, 0);
+  x2 = std::min<long long>(x2, screenWidth - 1);
+  y2 = std::min<long long>(y2, screenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (long long y = y1; y <= y2; ++y) plotRun(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), colour);
+}
+
+}  // namespace
+
+void clearScreen() {
+  std::memset(screen.pixels, 0, sizeof screen.pixels);
+  markAllChanged();
+}
+
+void setGraphicsMode() {
+  host().openScreen();
+  clearScreen();
+}
+
+void setPixel(double x, double y, int colour) {
+  const long long px = toPixel(x);
+  const long long py = toPixel(y);
+  if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
+}
+
+void drawLine(double x1, double y1, double x2, double y2, int colour) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
+  const long long ax = toPixel(x1), ay = toPixel(y1);
+  const long long bx = toPixel(x2), by = toPixel(y2);
+  const long long dx = bx - ax, dy = by - ay;
+  const long long adx = std::llabs(dx), ady = std::llabs(dy);
+  const bool alongX = adx >= ady;
+  const long long major = alongX ? adx : ady;
+  const long long minor = alongX ? ady : adx;
+  const long long majorStep = (alongX ? dx : dy) < 0 ? -1 : 1;
+  const long long minorStep = (alongX ? dy : dx) < 0 ? -1 : 1;
+  const long long majorStart = alongX ? ax : ay;
+  const long long minorStart = alongX ? ay : ax;
+  const long long majorLimit = alongX ? screenWidth : screenHeight;
+
+  // Step k along the major axis lands at the nearest pixel of the ideal line
+  // (halves away from the start). Only the steps whose major coordinate lies on
+  // the screen are visited, so a line reaching far off the screen costs no more
+  // than one that stays on it.
+  long long kFirst = 0, kLast = major;
+  if (majorStep > 0) {
+    kFirst = std::max(kFirst, -majorStart);
+    kLast = std::min(kLast, majorLimit - 1 - majorStart);
+  } else {
+    kFirst = std::max(kFirst, majorStart - (majorLimit - 1));
+    kLast = std::min(kLast, majorStart);
+  }
+  for (long long k = kFirst; k <= kLast; ++k) {
+    long long offset = 0;
+    if (major != 0) {
+      // (2 k minor + major) / (2 major), in wide integers: far ends stay exact.
+      __extension__ typedef __int128 Wide;
+      offset = static_cast<long long>((Wide{2} * k * minor + major) / (Wide{2} * major));
+    }
+    const long long mj = majorStart + k * majorStep;
+    const long long mn = minorStart + offset * minorStep;
+    const long long px = alongX ? mj : mn;
+    const long long py = alongX ? mn : mj;
+    if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
+  }
+}
+
+void drawBox(double x1, double y1, double x2, double y2, int colour) {
+  long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
+  if (ax > bx) std::swap(ax, bx);
+  if (ay > by) std::swap(ay, by);
+  fillPixels(ax, ay, bx, ay, colour);  // top
+  fillPixels(ax, by, bx, by, colour);  // bottom
+  fillPixels(ax, ay, ax, by, colour);  // left
+  fillPixels(bx, ay, bx, by, colour);  // right
+}
+
+void fillBox(double x1, double y1, double x2, double y2, int colour) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
+  long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  if (ax > bx) std::swap(ax, bx);
+  if (ay > by) std::swap(ay, by);
+  fillPixels(ax, ay, bx, by, colour);
+}
+
+}  // namespace gravbox

@@ -1,0 +1,38 @@
+#pragma once
+// The 640 x 480 screen in 16 colours, one byte per pixel, and the drawing
+// services over it. Every drawing operation goes through here.
+
+#include <cstdint>
+
+namespace gravbox {
+
+inline constexpr int screenWidth = 640;
+inline constexpr int screenHeight = 480;
+
+struct Framebuffer {
+  std::uint8_t pixels[screenHeight][screenWidth];  // colour indices 0..15
+  // Rows written with a new colour since the host last showed them.
+  bool rowChanged[screenHeight];
+  bool changed;
+};
+
+extern Framebuffer screen;
+
+// Switches to the 640 x 480 screen with every pixel colour 0.
+void setGraphicsMode();
+// Every pixel of the screen to colour 0.
+void clearScreen();
+
+// x and y are rounded to the nearest pixel (ties to even); a point off the
+// screen, however far, is skipped silently; only the colour's low 4 bits count.
+void setPixel(double x, double y, int colour);
+// Both ends included; only the part on the screen is drawn.
+void drawLine(double x1, double y1, double x2, double y2, int colour);
+// One-pixel outline of the rectangle with these opposite corners, in either order.
+void drawBox(double x1, double y1, double x2, double y2, int colour);
+// Every pixel of that rectangle, edges included.
+void fillBox(double x1, double y1, double x2, double y2, int colour);
+
+inline int pixelAt(int x, int y) { return screen.pixels[y][x]; }
+
+}  // namespace gravbox

@@ -1,0 +1,58 @@
+#pragma once
+// The host without a display: the framebuffer stays in memory, keys come from
+// a script, the time of day is fixed. It runs the same start-up and main loop
+// as the window, for the tests, the benchmarks and the replay command.
+
+#include <span>
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace gravbox {
+
+// Key `key` is put in the keyboard buffer just before pass `pass` (from 1) polls.
+struct ScriptedKey {
+  long pass;
+  Key key;
+};
+
+struct RunResult {
+  long passes = 0;           // passes of the main loop that ran
+  bool ended = false;        // the program ended (exit key or fault) before the pass limit
+  int status = 0;            // its exit status
+  const char* failure = "";  // the report line of a failure
+};
+
+class HeadlessHost : public Host {
+ public:
+  // script must be sorted by pass and outlive the run; passLimit < 0 runs without limit.
+  HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit);
+
+  // Resets the program state, runs start-up and the main loop until the pass
+  // limit or the end of the program.
+  RunResult run();
+
+  long passesStarted() const { return passes_; }
+
+  void openScreen() override {}
+  void service() override;
+  float secondsSinceMidnight() override { return timeOfDay_; }
+
+ protected:
+  void endHere(int status) override;
+  void failHere(const char* line) override;
+
+  // Called at the start of every pass, before its keys are queued: a place to
+  // look at the state that the previous passes left.
+  virtual void beforePass(long /*pass*/) {}
+
+ private:
+  float timeOfDay_;
+  std::span<const ScriptedKey> script_;
+  std::size_t nextKey_ = 0;
+  long passLimit_;
+  long passes_ = 0;
+  char failure_[256] = {};
+};
+
+}  // namespace gravbox

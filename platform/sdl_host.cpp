@@ -1,0 +1,242 @@
+#include "platform/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <string_view>
+#include <sys/time.h>
+
+#include "platform/clock.h"
+#include "platform/faults.h"
+#include "platform/framebuffer.h"
+#include "platform/keyboard.h"
+#include "platform/sdl_keys.h"
+#include "platform/vga_palette.h"
+
+namespace gravbox {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void requestStop(int) { stopRequested = 1; }
+
+// Events are taken in at most this often; presents at most once per refresh.
+constexpr double eventPumpSeconds = 0.002;
+constexpr int fallbackRefreshHz = 60;
+
+}  // namespace
+
+struct SdlHost::State {
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;  // the window's own pixels
+  int scale = 1;
+  int left = 0;  // where the picture's top-left pixel lands on the surface
+  int top = 0;
+  Uint32 colours[16] = {};
+
+  Uint64 ticksPerPresent = 0;
+  Uint64 ticksPerPump = 0;
+  Uint64 nextPresent = 0;
+  Uint64 nextPump = 0;
+  bool sdlStarted = false;
+  bool surfaceLost = false;
+  SDL_Rect changedBands[screenHeight];
+};
+
+SdlHost::SdlHost() : state_(std::make_unique<State>()) {}
+
+SdlHost::~SdlHost() {
+  if (state_->sdlStarted) SDL_Quit();
+}
+
+namespace {
+
+// Which video drivers to try. A user's SDL_VIDEODRIVER is taken as it is; else
+// only the desktops that the environment names, so that a machine without one
+// gets a clear report instead of SDL's silent, invisible fallback.
+const char* chooseDrivers(bool& userChose) {
+  userChose = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (userChose) return nullptr;
+  const bool x11 = std::getenv("DISPLAY") != nullptr;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (x11 && wayland) return "wayland,x11";
+  if (wayland) return "wayland";
+  if (x11) return "x11";
+  return "";
+}
+
+bool isInvisibleDriver(const char* name) {
+  return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+}  // namespace
+
+void SdlHost::openScreen() {
+  State& s = *state_;
+  bool userChose = false;
+  const char* drivers = chooseDrivers(userChose);
+  if (drivers != nullptr && drivers[0] == '\0')
+    fail("gravbox: cannot open the display: no desktop session found (DISPLAY and WAYLAND_DISPLAY are not set); "
+         "run gravbox from a desktop session, or set DISPLAY");
+  if (drivers != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+  // The window's own framebuffer (shared memory on X11) beats a renderer here.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "gravbox: cannot open the display (%s); run gravbox from a desktop session, or set DISPLAY",
+                  SDL_GetError());
+    fail(line);
+  }
+  s.sdlStarted = true;
+  if (!userChose && isInvisibleDriver(SDL_GetCurrentVideoDriver()))
+    fail("gravbox: cannot open the display: no desktop session found; run gravbox from a desktop session, or set DISPLAY");
+
+  // SIGINT and SIGTERM end the program cleanly, also where the shell ignored SIGINT.
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+
+  SDL_DisplayMode desktop{};
+  int width = screenWidth, height = screenHeight;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    width = std::max(desktop.w, screenWidth);
+    height = std::max(desktop.h, screenHeight);
+  }
+  // Created at the desktop's size: without a window manager a smaller window would stay small.
+  s.window = SDL_CreateWindow("gravbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (s.window == nullptr) {
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "gravbox: cannot open a full-screen window (%s); run gravbox from a desktop session, or set DISPLAY",
+                  SDL_GetError());
+    fail(line);
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // there is no pointer input
+  SDL_StartTextInput();
+
+  int refreshHz = fallbackRefreshHz;
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(s.window, &mode) == 0 && mode.refresh_rate > 0) refreshHz = mode.refresh_rate;
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  s.ticksPerPresent = frequency / static_cast<Uint64>(refreshHz);
+  s.ticksPerPump = static_cast<Uint64>(static_cast<double>(frequency) * eventPumpSeconds);
+  s.surfaceLost = true;
+}
+
+namespace {
+
+void fillSurfaceBlack(SDL_Surface* surface) { SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)); }
+
+}  // namespace
+
+// Takes the window's surface afresh (after start or a resize): the scale, the
+// place of the picture, the colours in the surface's format, a black border.
+static bool takeSurface(SdlHost::State& s) {
+  s.surface = SDL_GetWindowSurface(s.window);
+  if (s.surface == nullptr || s.surface->format->BytesPerPixel != 4) return false;
+  s.scale = std::max(1, std::min(s.surface->w / screenWidth, s.surface->h / screenHeight));
+  s.left = (s.surface->w - screenWidth * s.scale) / 2;
+  s.top = (s.surface->h - screenHeight * s.scale) / 2;
+  for (int c = 0; c < 16; ++c)
+    s.colours[c] = SDL_MapRGB(s.surface->format, vgaPalette[c].red, vgaPalette[c].green, vgaPalette[c].blue);
+  fillSurfaceBlack(s.surface);
+  std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
+  screen.changed = true;
+  s.surfaceLost = false;
+  return true;
+}
+
+// Copies the changed rows to the window, scaled by whole pixels, and shows them.
+static void present(SdlHost::State& s) {
+  if (s.surfaceLost && !takeSurface(s))
+    failNow("the display gives no 32-bit window surface to draw into; run gravbox on a 24- or 32-bit desktop");
+  SDL_Surface* surface = s.surface;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  int bands = 0;
+  const int scale = s.scale;
+  // Parts of the picture beyond a surface smaller than 640 x 480 are cut off.
+  const int visibleWidth = std::min(screenWidth, (surface->w - std::max(0, s.left)) / scale);
+  const int visibleHeight = std::min(screenHeight, (surface->h - std::max(0, s.top)) / scale);
+  const int left = std::max(0, s.left), top = std::max(0, s.top);
+  for (int y = 0; y < visibleHeight; ++y) {
+    if (!screen.rowChanged[y]) continue;
+    screen.rowChanged[y] = false;
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (top + y * scale) * surface->pitch) + left;
+    const std::uint8_t* in = screen.pixels[y];
+    if (scale == 1) {
+      for (int x = 0; x < visibleWidth; ++x) out[x] = s.colours[in[x]];
+    } else {
+      for (int x = 0; x < visibleWidth; ++x) std::fill_n(out + x * scale, scale, s.colours[in[x]]);
+      for (int r = 1; r < scale; ++r)
+        std::memcpy(reinterpret_cast<Uint8*>(out) + r * surface->pitch, out, static_cast<std::size_t>(visibleWidth * scale) * 4);
+    }
+    SDL_Rect band{left, top + y * scale, visibleWidth * scale, scale};
+    if (bands > 0 && s.changedBands[bands - 1].y + s.changedBands[bands - 1].h == band.y)
+      s.changedBands[bands - 1].h += scale;
+    else
+      s.changedBands[bands++] = band;
+  }
+  std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), false);
+  screen.changed = false;
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (bands > 0) SDL_UpdateWindowSurfaceRects(s.window, s.changedBands, bands);
+}
+
+void SdlHost::service() {
+  State& s = *state_;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (now >= s.nextPump) {
+    s.nextPump = now + s.ticksPerPump;
+    if (stopRequested) end(0);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_QUIT: end(0);
+        case SDL_TEXTINPUT: pushTextKeys(event.text.text); break;
+        case SDL_KEYDOWN: pushKeyDown(event.key.keysym); break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            s.surfaceLost = true;
+          break;
+        default: break;
+      }
+    }
+  }
+  if ((screen.changed || s.surfaceLost) && now >= s.nextPresent) {
+    s.nextPresent = now + s.ticksPerPresent;
+    present(s);
+  }
+}
+
+float SdlHost::secondsSinceMidnight() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm local{};
+  const std::time_t seconds = tv.tv_sec;
+  localtime_r(&seconds, &local);
+  const double sinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + tv.tv_usec / 1e6;
+  return wholeClockTicks(sinceMidnight);
+}
+
+void SdlHost::endHere(int status) {
+  if (state_->sdlStarted) SDL_Quit();
+  state_->sdlStarted = false;
+  std::exit(status);
+}
+
+void SdlHost::failHere(const char* line) {
+  if (state_->sdlStarted) SDL_Quit();
+  state_->sdlStarted = false;
+  std::fprintf(stderr, "%s\n", line);
+  std::exit(1);
+}
+
+}  // namespace gravbox

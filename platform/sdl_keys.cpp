@@ -1,0 +1,70 @@
+#include "platform/sdl_keys.h"
+
+#include "platform/keyboard.h"
+
+namespace gravbox {
+
+namespace {
+
+// The one byte that stands for any character beyond ASCII.
+constexpr unsigned char beyondAscii = 0x80;
+
+struct ExtendedKey {
+  SDL_Keycode sdl;
+  unsigned char scan;
+};
+
+constexpr ExtendedKey extendedKeys[] = {
+    {SDLK_UP, scanCode::up},         {SDLK_DOWN, scanCode::down},       {SDLK_LEFT, scanCode::left},
+    {SDLK_RIGHT, scanCode::right},   {SDLK_HOME, scanCode::home},       {SDLK_END, scanCode::end},
+    {SDLK_PAGEUP, scanCode::pageUp}, {SDLK_PAGEDOWN, scanCode::pageDown}, {SDLK_INSERT, scanCode::insert},
+    {SDLK_DELETE, scanCode::del},    {SDLK_F1, 59},                     {SDLK_F2, 60},
+    {SDLK_F3, 61},                   {SDLK_F4, 62},                     {SDLK_F5, 63},
+    {SDLK_F6, 64},                   {SDLK_F7, 65},                     {SDLK_F8, 66},
+    {SDLK_F9, 67},                   {SDLK_F10, 68},                    {SDLK_F11, scanCode::f11},
+    {SDLK_F12, scanCode::f12},
+};
+
+// The keypad's cursor keys while Num Lock is off (with it on they bring digits as text).
+constexpr ExtendedKey keypadKeys[] = {
+    {SDLK_KP_8, scanCode::up},       {SDLK_KP_2, scanCode::down},     {SDLK_KP_4, scanCode::left},
+    {SDLK_KP_6, scanCode::right},    {SDLK_KP_7, scanCode::home},     {SDLK_KP_1, scanCode::end},
+    {SDLK_KP_9, scanCode::pageUp},   {SDLK_KP_3, scanCode::pageDown}, {SDLK_KP_0, scanCode::insert},
+    {SDLK_KP_PERIOD, scanCode::del},
+};
+
+}  // namespace
+
+void pushTextKeys(const char* utf8) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
+    if (*p < 0x80) {
+      pushKey(Key::character(*p));
+    } else if ((*p & 0xC0) != 0x80) {
+      pushKey(Key::character(beyondAscii));  // the lead byte of a character; its continuation bytes are skipped
+    }
+  }
+}
+
+void pushKeyDown(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: pushKey(Key::character(13)); return;
+    case SDLK_ESCAPE: pushKey(Key::character(27)); return;
+    case SDLK_BACKSPACE: pushKey(Key::character(8)); return;
+    case SDLK_TAB: pushKey(Key::character(9)); return;
+    default: break;
+  }
+  for (const ExtendedKey& k : extendedKeys)
+    if (k.sdl == key.sym) {
+      pushKey(Key::extended(k.scan));
+      return;
+    }
+  if ((key.mod & KMOD_NUM) != 0) return;
+  for (const ExtendedKey& k : keypadKeys)
+    if (k.sdl == key.sym) {
+      pushKey(Key::extended(k.scan));
+      return;
+    }
+}
+
+}  // namespace gravbox

@@ -1,0 +1,8 @@
+#include "scenarios/setups.h"
+
+namespace gravbox {
+
+void setupOrbits() {}
+void setupScatter() {}
+
+}  // namespace gravbox

@@ -1,0 +1,10 @@
+// gravbox: the program in a real window.
+#include "platform/host.h"
+#include "platform/sdl_host.h"
+#include "shell/startup.h"
+
+int main() {
+  static gravbox::SdlHost window;
+  gravbox::useHost(window);
+  gravbox::runProgram();
+}

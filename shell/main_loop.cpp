@@ -1,0 +1,19 @@
+#include "shell/main_loop.h"
+
+#include "platform/keyboard.h"
+#include "shell/dispatch.h"
+#include "shell/switches.h"
+#include "simulation/step.h"
+
+namespace gravbox {
+
+void mainLoop() {
+  for (;;) {
+    const Key key = pollKey();
+    if (!key.empty()) dispatchCommand(key);
+    if (halted == 1.0F) continue;
+    simulationStep();
+  }
+}
+
+}  // namespace gravbox

@@ -1,0 +1,7 @@
+#include "simulation/step.h"
+
+namespace gravbox {
+
+void simulationStep() {}
+
+}  // namespace gravbox
