@@ -1,0 +1,7 @@
+#include "instruments/gauge.h"
+
+namespace gravbox {
+
+void drawGauge(int /*i*/) {}
+
+}  // namespace gravbox

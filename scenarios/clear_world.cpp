@@ -1,0 +1,10 @@
+#include "scenarios/clear_world.h"
+
+#include "platform/framebuffer.h"
+#include "simulation/world.h"
+
+namespace gravbox {
+
+void clearWorld() { fillBox(23, 23, worldWidth - 24, worldHeight - 24, 0); }
+
+}  // namespace gravbox
