@@ -1,0 +1,144 @@
+"""A private X server for end-to-end tests of the real gravbox window.
+
+Starts Xvfb on a free display, runs the program in it, types with xdotool and
+reads the screen back with xwd, as the colour indices of the 16-colour palette.
+"""
+
+import os
+import struct
+import subprocess
+import tempfile
+import time
+
+VGA = [
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
+]
+COLOUR_OF_RGB = {rgb: i for i, rgb in enumerate(VGA)}
+
+
+class Screen:
+    """A screenshot: colour index per pixel (-1 for a colour outside the palette)."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    def at(self, x, y):
+        return self.pixels[y * self.width + x]
+
+    def region(self, x1, y1, x2, y2):
+        return [self.pixels[y * self.width + x1: y * self.width + x2 + 1] for y in range(y1, y2 + 1)]
+
+    def count(self, x1, y1, x2, y2, predicate):
+        return sum(1 for row in self.region(x1, y1, x2, y2) for p in row if predicate(p))
+
+
+def _channel(value, mask):
+    shift = (mask & -mask).bit_length() - 1
+    return (value & mask) >> shift
+
+
+def parse_xwd(data):
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bytes_per_line = header[7], header[12]
+    red_mask, green_mask, blue_mask, ncolors = header[14], header[15], header[16], header[19]
+    image = data[header_size + 12 * ncolors:]
+    # Trust bytes_per_line: some visuals say 24 bits per pixel but store 4 bytes.
+    step = 4 if bytes_per_line >= 4 * width else 3
+    endian = "little" if byte_order == 0 else "big"
+    pixels = []
+    for y in range(height):
+        row = image[y * bytes_per_line: y * bytes_per_line + width * step]
+        for x in range(width):
+            v = int.from_bytes(row[x * step: x * step + step], endian)
+            rgb = (_channel(v, red_mask), _channel(v, green_mask), _channel(v, blue_mask))
+            pixels.append(COLOUR_OF_RGB.get(rgb, -1))
+    return Screen(width, height, pixels)
+
+
+class XSession:
+    """Xvfb on a display of its own; everything started here is stopped on exit."""
+
+    def __init__(self, width=640, height=480, window_manager=False):
+        self.size = (width, height)
+        self.window_manager = window_manager
+        self.processes = []
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(xvfb)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "SDL_RENDER_SCALE_QUALITY"):
+            self.env.pop(name, None)
+        if self.window_manager:
+            self.processes.append(subprocess.Popen(["openbox"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            time.sleep(0.3)
+        return self
+
+    def __exit__(self, *exc):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+            for stream in (p.stdout, p.stderr):
+                if stream:
+                    stream.close()
+
+    def start(self, program, extra_env=None):
+        env = dict(self.env, **(extra_env or {}))
+        p = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.insert(1, p)
+        self.wait_for_window()
+        return p
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=30)
+
+    def wait_for_window(self, title="gravbox", timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            r = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
+            if r.returncode == 0 and r.stdout.strip():
+                return r.stdout.split()[0]
+            time.sleep(0.05)
+        raise RuntimeError("the gravbox window did not appear")
+
+    def caps_lock_is_off(self):
+        return "Caps Lock:   off" in self.run("xset", "q").stdout
+
+    def key(self, *names):
+        self.run("xdotool", "key", "--delay", "20", *names)
+
+    def screenshot(self):
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
+                              capture_output=True, timeout=30).stdout
+        return parse_xwd(data)
+
+    def save_png(self, path):
+        """For looking at a run by eye: needs ImageMagick's convert."""
+        with tempfile.NamedTemporaryFile(suffix=".xwd") as f:
+            f.write(subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
+                                   capture_output=True).stdout)
+            f.flush()
+            subprocess.run(["/usr/bin/convert", "xwd:" + f.name, "png:" + path], check=True)
+
+
+def wait_for_exit(process, timeout):
+    """The exit status, or None when the process is still running after timeout seconds."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
