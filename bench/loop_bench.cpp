@@ -1,20 +1,58 @@
-// A pass of the main loop on the headless host: the host's own cost per pass.
+// A pass of the main loop, on the headless host and in the SDL window. With
+// the same simulation in both, the difference is the window's own cost.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "platform/headless_host.h"
+#include "platform/sdl_host.h"
+#include "shell/main_loop.h"
+#include "shell/program_state.h"
+#include "shell/startup.h"
+#include "shell/switches.h"
 
 namespace gravbox {
 namespace {
 
-void BM_HeadlessPass(benchmark::State& state) {
-  constexpr long passes = 10000;
+// Restarts the orbits every so many passes, outside the timing, so that every
+// run measures the same kind of world.
+constexpr int passesPerStart = 20000;
+
+void passes(benchmark::State& state, bool halt, auto&& restart) {
+  int sinceStart = passesPerStart;
   for (auto _ : state) {
-    HeadlessHost h(43200.0F, {}, passes);
-    benchmark::DoNotOptimize(h.run());
+    if (sinceStart == passesPerStart) {
+      state.PauseTiming();
+      restart();
+      halted = halt ? 1.0F : 0.0F;
+      sinceStart = 0;
+      state.ResumeTiming();
+    }
+    runPass();
+    ++sinceStart;
   }
-  state.SetItemsProcessed(state.iterations() * passes);
 }
-BENCHMARK(BM_HeadlessPass);
+
+void BM_PassHeadless(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  passes(state, state.range(0) != 0, [&] { h.start(); });
+}
+BENCHMARK(BM_PassHeadless)->ArgName("halted")->Arg(0)->Arg(1);
+
+// Needs a display (DISPLAY set); skipped without one.
+void BM_PassSdlWindow(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no DISPLAY: run under Xvfb");
+    return;
+  }
+  static SdlHost window;
+  passes(state, state.range(0) != 0, [&] {
+    resetProgramState();
+    useHost(window);
+    startUp();  // the window opens once and stays
+  });
+}
+BENCHMARK(BM_PassSdlWindow)->ArgName("halted")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace gravbox

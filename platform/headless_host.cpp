@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/program_state.h"
+#include "shell/main_loop.h"
 #include "shell/startup.h"
 
 namespace gravbox {
@@ -35,15 +36,20 @@ void HeadlessHost::failHere(const char* line) {
   throw ProgramEnded{1};
 }
 
-RunResult HeadlessHost::run() {
+void HeadlessHost::start() {
   resetProgramState();
   useHost(*this);
   passes_ = 0;
   nextKey_ = 0;
   failure_[0] = '\0';
+  startUp();
+}
+
+RunResult HeadlessHost::run() {
   RunResult result;
   try {
-    runProgram();
+    start();
+    mainLoop();
   } catch (const PassLimitReached&) {
   } catch (const ProgramEnded& e) {
     result.ended = true;

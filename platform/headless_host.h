@@ -32,6 +32,10 @@ class HeadlessHost : public Host {
   // limit or the end of the program.
   RunResult run();
 
+  // Resets the program state and runs start-up only: the caller then drives
+  // the passes itself (runPass), as the benchmarks do.
+  void start();
+
   long passesStarted() const { return passes_; }
 
   void openScreen() override {}

@@ -29,6 +29,7 @@ void requestStop(int) { stopRequested = 1; }
 // Events are taken in at most this often; presents at most once per refresh.
 constexpr double eventPumpSeconds = 0.002;
 constexpr int fallbackRefreshHz = 60;
+constexpr unsigned passesPerClockRead = 16;
 
 }  // namespace
 
@@ -44,6 +45,7 @@ struct SdlHost::State {
   Uint64 ticksPerPump = 0;
   Uint64 nextPresent = 0;
   Uint64 nextPump = 0;
+  unsigned passCount = 0;
   bool sdlStarted = false;
   bool surfaceLost = false;
   SDL_Rect changedBands[screenHeight];
@@ -79,6 +81,10 @@ bool isInvisibleDriver(const char* name) {
 
 void SdlHost::openScreen() {
   State& s = *state_;
+  if (s.window != nullptr) {  // already open: show it afresh
+    s.surfaceLost = true;
+    return;
+  }
   bool userChose = false;
   const char* drivers = chooseDrivers(userChose);
   if (drivers != nullptr && drivers[0] == '\0')
@@ -192,6 +198,9 @@ static void present(SdlHost::State& s) {
 
 void SdlHost::service() {
   State& s = *state_;
+  // Even the clock costs more than a halted pass: look at it every few passes
+  // only. The longest pass (a setup) is far below a refresh.
+  if ((++s.passCount & (passesPerClockRead - 1)) != 0) return;
   const Uint64 now = SDL_GetPerformanceCounter();
   if (now >= s.nextPump) {
     s.nextPump = now + s.ticksPerPump;

@@ -7,13 +7,15 @@
 
 namespace gravbox {
 
+void runPass() {
+  const Key key = pollKey();
+  if (!key.empty()) dispatchCommand(key);
+  if (halted == 1.0F) return;
+  simulationStep();
+}
+
 void mainLoop() {
-  for (;;) {
-    const Key key = pollKey();
-    if (!key.empty()) dispatchCommand(key);
-    if (halted == 1.0F) continue;
-    simulationStep();
-  }
+  for (;;) runPass();
 }
 
 }  // namespace gravbox

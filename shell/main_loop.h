@@ -2,8 +2,11 @@
 
 namespace gravbox {
 
-// Poll a key without waiting, run its command, step the simulation unless
-// halted; over and over until the exit command ends the program.
+// One pass: poll a key without waiting, run its command, then one simulation
+// step unless halted.
+void runPass();
+
+// Passes over and over, until the exit command ends the program.
 [[noreturn]] void mainLoop();
 
 }  // namespace gravbox
