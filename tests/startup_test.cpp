@@ -1,0 +1,88 @@
+// What start-up leaves behind, before the first pass of the main loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/framebuffer.h"
+#include "platform/headless_host.h"
+#include "shell/switches.h"
+#include "simulation/body_table.h"
+#include "simulation/trig_tables.h"
+#include "simulation/world.h"
+
+namespace gravbox {
+namespace {
+
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessHost h(1234.5F, {}, 0);
+    const RunResult r = h.run();
+    ASSERT_FALSE(r.ended);
+    ASSERT_EQ(r.passes, 0);
+  }
+};
+
+TEST_F(StartUp, SetsTheWorldConstantsAndFillsTheTables) {
+  EXPECT_EQ(pi, 3.1415926F);
+  EXPECT_EQ(worldWidth, 480.0F);
+  EXPECT_EQ(worldHeight, 480.0F);
+  EXPECT_EQ(lastBody, 14.0F);
+  EXPECT_EQ(cosTable[0], 1.0F);
+  EXPECT_EQ(sinTable[0], 0.0F);
+  for (const int k : {1, 157, 314, 471, 627}) {
+    EXPECT_EQ(cosTable[k], static_cast<float>(std::cos(k / 100.0))) << k;
+    EXPECT_EQ(sinTable[k], static_cast<float>(std::sin(k / 100.0))) << k;
+  }
+}
+
+TEST_F(StartUp, SetsTheSwitchesToTheirDefaults) {
+  EXPECT_EQ(showGauges, 0.0F);
+  EXPECT_EQ(showTrails, 0.0F);
+  EXPECT_EQ(colorBodies, 1.0F);
+  EXPECT_EQ(frictionOn, 0.0F);
+  EXPECT_EQ(halted, 0.0F);
+  EXPECT_EQ(initialSetup, 1.0F);
+  EXPECT_EQ(commandIndex, 9.0F) << "the last button drawn is EXIT";
+}
+
+TEST_F(StartUp, DrawsTheDoubleFrameAroundAnEmptyWorld) {
+  for (int a = 20; a <= 459; ++a) {
+    EXPECT_EQ(pixelAt(a, 20), 11);
+    EXPECT_EQ(pixelAt(a, 459), 11);
+    EXPECT_EQ(pixelAt(20, a), 11);
+    EXPECT_EQ(pixelAt(459, a), 11);
+  }
+  for (int a = 22; a <= 457; ++a) {
+    EXPECT_EQ(pixelAt(a, 22), 11);
+    EXPECT_EQ(pixelAt(a, 457), 11);
+    EXPECT_EQ(pixelAt(22, a), 11);
+    EXPECT_EQ(pixelAt(457, a), 11);
+  }
+  for (int a = 21; a <= 458; ++a) {
+    EXPECT_EQ(pixelAt(a, 21), 0);
+    EXPECT_EQ(pixelAt(a, 458), 0);
+    EXPECT_EQ(pixelAt(21, a), 0);
+    EXPECT_EQ(pixelAt(458, a), 0);
+  }
+  int lit = 0;
+  for (int y = 23; y <= 456; ++y)
+    for (int x = 23; x <= 456; ++x) lit += pixelAt(x, y) != 0;
+  EXPECT_EQ(lit, 0) << "the bodies appear with the first step";
+}
+
+TEST_F(StartUp, LeavesTheUnusedSlotsEmpty) {
+  for (int i = 15; i < bodySlots; ++i) {
+    const Body b = bodyAt(i);
+    EXPECT_EQ(b.x, 0.0F);
+    EXPECT_EQ(b.y, 0.0F);
+    EXPECT_EQ(b.vx, 0.0F);
+    EXPECT_EQ(b.vy, 0.0F);
+    EXPECT_EQ(b.mass, 0.0F);
+    EXPECT_EQ(b.prevX, 0.0F);
+    EXPECT_EQ(b.prevY, 0.0F);
+  }
+}
+
+}  // namespace
+}  // namespace gravbox
