@@ -43,9 +43,11 @@ struct SdlHost::State {
 
   Uint64 ticksPerPresent = 0;
   Uint64 ticksPerPump = 0;
-  Uint64 nextPresent = 0;
+  Uint64 presentSlot = ~Uint64{0};
   Uint64 nextPump = 0;
   unsigned passCount = 0;
+  Uint64 keyArrival = 0;  // when keys last came in that no present has shown yet
+  SdlHost::Timings timings;
   bool sdlStarted = false;
   bool surfaceLost = false;
   SDL_Rect changedBands[screenHeight];
@@ -196,6 +198,22 @@ static void present(SdlHost::State& s) {
   if (bands > 0) SDL_UpdateWindowSurfaceRects(s.window, s.changedBands, bands);
 }
 
+const SdlHost::Timings& SdlHost::timings() const { return state_->timings; }
+
+// A present shows what the keys taken in before it drew once none of them waits any more.
+static void noteTimings(SdlHost::State& s) {
+  const Uint64 done = SDL_GetPerformanceCounter();
+  SdlHost::Timings& t = s.timings;
+  if (t.presents++ == 0) t.firstPresentTick = done;
+  if (s.keyArrival != 0 && keysWaiting() == 0) {
+    const Uint64 latency = done - s.keyArrival;
+    ++t.keyLatencySamples;
+    t.keyLatencyTicksTotal += latency;
+    t.keyLatencyTicksWorst = std::max<Uint64>(t.keyLatencyTicksWorst, latency);
+    s.keyArrival = 0;
+  }
+}
+
 void SdlHost::service() {
   State& s = *state_;
   // Even the clock costs more than a halted pass: look at it every few passes
@@ -205,6 +223,7 @@ void SdlHost::service() {
   if (now >= s.nextPump) {
     s.nextPump = now + s.ticksPerPump;
     if (stopRequested) end(0);
+    const int keysBefore = keysWaiting();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       switch (event.type) {
@@ -218,10 +237,16 @@ void SdlHost::service() {
         default: break;
       }
     }
+    if (keysWaiting() > keysBefore && s.keyArrival == 0) s.keyArrival = now;
   }
-  if ((screen.changed || s.surfaceLost) && now >= s.nextPresent) {
-    s.nextPresent = now + s.ticksPerPresent;
+  // Time is cut into refresh slots, with at most one present in each, made as
+  // early in its slot as something has changed: what a key draws is on the
+  // screen within one refresh of its arrival.
+  const Uint64 slot = now / s.ticksPerPresent;
+  if ((screen.changed || s.surfaceLost) && slot != s.presentSlot) {
+    s.presentSlot = slot;
     present(s);
+    noteTimings(s);
   }
 }
 

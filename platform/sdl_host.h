@@ -16,6 +16,17 @@ class SdlHost : public Host {
   void service() override;
   float secondsSinceMidnight() override;
 
+  // What the host did, for the measurements of the benchmarks; counting costs
+  // nothing next to a present.
+  struct Timings {
+    unsigned long long presents = 0;
+    unsigned long long firstPresentTick = 0;  // SDL performance counter
+    unsigned long long keyLatencySamples = 0;
+    unsigned long long keyLatencyTicksTotal = 0;
+    unsigned long long keyLatencyTicksWorst = 0;
+  };
+  const Timings& timings() const;
+
   struct State;
 
  protected:
