@@ -1,7 +1,70 @@
 #include "instruments/gauge.h"
 
+#include <limits>
+
+#include "platform/framebuffer.h"
+#include "platform/real_functions.h"
+#include "platform/rounding.h"
+#include "shell/switches.h"
+#include "simulation/body_table.h"
+#include "simulation/world.h"
+
 namespace gravbox {
 
-void drawGauge(int /*i*/) {}
+namespace {
+
+constexpr float needleLength = 8.0F;
+constexpr float cellSpacing = 36.0F;
+constexpr int outlineColour = 15;
+constexpr int faceColour = 0;
+
+// True when vy / vx has no single-precision value: vx is 0, or so small that
+// the quotient would overflow. The products are exact in double precision.
+bool quotientOverflows(float vx, float vy) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  return vx == 0.0F ||
+         static_cast<double>(absoluteValue(vy)) > largest * static_cast<double>(absoluteValue(vx));
+}
+
+// The direction of (vx, vy) as arctangent(vy / vx), less pi when moving left,
+// so that (cos h, sin h) points along the velocity. The caller has ruled out
+// a body at rest.
+float heading(float vx, float vy) {
+  float h = 0.0F;
+  if (quotientOverflows(vx, vy)) {
+    // The quotient's arctangent is then +-pi/2 to single precision, with the
+    // quotient's sign; vx = 0 counts as moving right, so straight down is pi/2.
+    const float quotientSign = vx < 0.0F ? -signOf(vy) : signOf(vy);
+    h = quotientSign * arctangent(std::numeric_limits<float>::max());
+  } else {
+    h = arctangent(vy / vx);
+  }
+  if (vx < 0.0F) h = h - pi;
+  return h;
+}
+
+}  // namespace
+
+void drawGauge(int i) {
+  const int row = i / 4;
+  const int column = i - 4 * row;
+  const float cx = cellSpacing * static_cast<float>(column) + worldWidth - 2.0F;
+  const float cy = cellSpacing * static_cast<float>(row) + 36.0F;
+
+  drawBox(cx - 17.0F, cy - 17.0F, cx + 17.0F, cy + 17.0F, outlineColour);
+  fillBox(cx - 16.0F, cy - 16.0F, cx + 16.0F, cy + 16.0F, faceColour);
+
+  const float vx = bodies.vx[i];
+  const float vy = bodies.vy[i];
+  float endX = cx;
+  float endY = cy;
+  // A body at rest has no direction: its needle is the centre pixel alone.
+  if (vx != 0.0F || vy != 0.0F) {
+    const float h = heading(vx, vy);
+    endX = cx + needleLength * cosine(h);
+    endY = cy + needleLength * sine(h);
+  }
+  drawLine(cx, cy, endX, endY, roundToInt(15.0F - colorBodies * static_cast<float>(i)));
+}
 
 }  // namespace gravbox

@@ -1,0 +1,157 @@
+// The heading gauges: one dial per body, its needle along the body's velocity.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "instruments/gauge.h"
+#include "platform/faults.h"
+#include "platform/framebuffer.h"
+#include "shell/program_state.h"
+#include "shell/switches.h"
+#include "simulation/body_table.h"
+#include "simulation/world.h"
+
+namespace gravbox {
+namespace {
+
+// Centre of body i's gauge with a 480-pixel world.
+int centreX(int i) { return 478 + 36 * (i % 4); }
+int centreY(int i) { return 36 + 36 * (i / 4); }
+
+// What a gauge's face shows: the lit pixels, which should be one needle.
+struct Needle {
+  int endX, endY;  // the lit pixel farthest from the centre
+  int pixels;      // lit pixels on the face
+  int colour;      // colour of the far end
+  bool oneColour;  // every lit pixel has that colour
+  bool centreLit;
+};
+
+Needle needleOf(int i) {
+  const int cx = centreX(i), cy = centreY(i);
+  Needle n{cx, cy, 0, 0, true, pixelAt(cx, cy) != 0};
+  int farthest = -1;
+  for (int y = cy - 16; y <= cy + 16; ++y)
+    for (int x = cx - 16; x <= cx + 16; ++x) {
+      if (pixelAt(x, y) == 0) continue;
+      ++n.pixels;
+      const int reach = std::max(std::abs(x - cx), std::abs(y - cy));
+      if (reach > farthest) {
+        farthest = reach;
+        n.endX = x;
+        n.endY = y;
+      }
+    }
+  n.colour = pixelAt(n.endX, n.endY);
+  for (int y = cy - 16; y <= cy + 16; ++y)
+    for (int x = cx - 16; x <= cx + 16; ++x)
+      if (pixelAt(x, y) != 0 && pixelAt(x, y) != n.colour) n.oneColour = false;
+  return n;
+}
+
+class Gauge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetProgramState();
+    pi = 3.1415926F;
+    worldWidth = 480.0F;
+    worldHeight = 480.0F;
+    lastBody = 14.0F;
+    colorBodies = 1.0F;
+  }
+
+  // Stale colour everywhere, so that a pixel the gauge should paint but
+  // does not is seen.
+  static void smearScreen() { std::memset(screen.pixels, 7, sizeof screen.pixels); }
+};
+
+TEST_F(Gauge, NeedlePointsAlongTheVelocity) {
+  constexpr float tiny = std::numeric_limits<float>::denorm_min();
+  const struct {
+    int body;
+    float vx, vy, colorBodies;
+    int endX, endY, colour;
+  } cases[] = {
+      {0, 1e-5F, 1e-5F, 1, 484, 42, 15},   // the heavy body after a setup: pi/4
+      {0, 1e-5F, 1e-5F, 0, 484, 42, 15},   // body 0 is white either way
+      {5, 1, 0, 1, 522, 72, 10},           // an orbiting light body
+      {5, 1, 0, 0, 522, 72, 15},
+      {6, -1, 0, 1, 542, 72, 9},           // straight left
+      {9, 1, -1, 1, 520, 102, 6},          // up and right
+      {14, -1, 1, 1, 544, 150, 1},         // down and left
+      {3, 0.3F, 0.4F, 1, 591, 42, 12},
+      {7, 2, 0, 1, 594, 72, 8},            // the speed does not count...
+      {11, 0.01F, 0, 1, 594, 108, 4},      // ...only the direction
+      {1, 0, 2, 1, 514, 44, 14},           // vx = 0: straight down
+      {2, 0, -0.5F, 1, 550, 28, 13},       // vx = 0: straight up
+      {2, -0.0F, 1, 0, 550, 44, 15},
+      {4, 0, 0, 1, 478, 72, 11},           // at rest: the centre pixel alone
+      {8, 1e-38F, 1, 1, 478, 116, 7},      // a tiny vx whose quotient still fits
+      {10, tiny, 1, 1, 550, 116, 5},       // quotients beyond the single-precision range
+      {12, -tiny, 1, 1, 478, 152, 3},
+      {13, -tiny, -1, 1, 514, 136, 2},
+      {13, 1e-3F, 3e38F, 0, 514, 152, 15},
+      {6, -1, tiny, 1, 542, 72, 9},        // a quotient that underflows is simply 0
+  };
+  for (const auto& c : cases) {
+    smearScreen();
+    clearFaults();
+    std::feclearexcept(FE_ALL_EXCEPT);
+    colorBodies = c.colorBodies;
+    bodies.vx[c.body] = c.vx;
+    bodies.vy[c.body] = c.vy;
+    drawGauge(c.body);
+
+    const Needle n = needleOf(c.body);
+    const int length = std::max(std::abs(c.endX - centreX(c.body)), std::abs(c.endY - centreY(c.body)));
+    SCOPED_TRACE(testing::Message() << "body " << c.body << " velocity (" << c.vx << ", " << c.vy
+                                    << ") colorBodies " << c.colorBodies);
+    EXPECT_EQ(n.endX, c.endX);
+    EXPECT_EQ(n.endY, c.endY);
+    EXPECT_EQ(n.colour, c.colour);
+    EXPECT_TRUE(n.centreLit);
+    EXPECT_TRUE(n.oneColour);
+    EXPECT_EQ(n.pixels, length + 1);  // one unbroken line, the old face wiped
+    // No fault recorded, and none hidden: the hardware saw no division by
+    // zero, overflow or invalid operation either.
+    EXPECT_EQ(pendingFault(), Fault::none);
+    EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID), 0);
+  }
+}
+
+// Every pixel of the screen against the grid worked out cell by cell: 4 x 4
+// cells 36 pixels apart from (461, 19), each a 35-pixel white square with a
+// black face, and one blank column and row between neighbours.
+TEST_F(Gauge, FifteenGaugesFillTheirCellsAndNothingElse) {
+  smearScreen();
+  for (int i = 0; i <= 14; ++i) drawGauge(i);  // all at rest: the needle is the centre pixel
+
+  int wrong = 0;
+  for (int y = 0; y < screenHeight; ++y)
+    for (int x = 0; x < screenWidth; ++x) {
+      int expected = 7;
+      if (x >= 461 && x <= 603 && y >= 19 && y <= 161) {
+        const int column = (x - 461) / 36, row = (y - 19) / 36;
+        const int ox = (x - 461) % 36, oy = (y - 19) % 36;
+        const int body = 4 * row + column;
+        if (body <= 14 && ox < 35 && oy < 35) {
+          if (ox == 0 || ox == 34 || oy == 0 || oy == 34)
+            expected = 15;
+          else if (ox == 17 && oy == 17)
+            expected = 15 - body;
+          else
+            expected = 0;
+        }
+      }
+      if (pixelAt(x, y) != expected && ++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << pixelAt(x, y) << ", not " << expected;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(pixelAt(586, 144), 7);  // the sixteenth cell stays as it was
+}
+
+}  // namespace
+}  // namespace gravbox
