@@ -48,9 +48,10 @@ void plotRun(int x1, int x2, int y, int colour) {
   const auto c = static_cast<std::uint8_t>(colour & 15);
   std::uint8_t* row = screen.pixels[y];
   // Only a run that really changes something makes its row due for showing.
-  bool differs = false;
-  for (int x = x1; x <= x2; ++x) differs |= row[x] != c;
-  if (!differs) return;
+  // The bytes are compared as an OR of XORs, which the compiler vectorizes.
+  unsigned differs = 0;
+  for (int x = x1; x <= x2; ++x) differs |= row[x] ^ c;
+  if (differs == 0) return;
   std::memset(row + x1, c, static_cast<std::size_t>(x2 - x1 + 1));
   screen.rowChanged[y] = true;
   screen.changed = true;
