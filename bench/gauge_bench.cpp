@@ -1,0 +1,51 @@
+// The heading gauges: the fifteen dials of one draw pass alone, and the
+// simulation step with gauges on beside the same step with them off.
+#include <benchmark/benchmark.h>
+
+#include "instruments/gauge.h"
+#include "platform/framebuffer.h"
+#include "platform/headless_host.h"
+#include "shell/switches.h"
+#include "simulation/body_table.h"
+#include "simulation/step.h"
+
+namespace gravbox {
+namespace {
+
+// All fifteen gauges, as one draw pass with gauges on redraws them.
+void BM_DrawGauges(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  h.start();  // the orbit arrangement: every needle has a direction
+  for (auto _ : state) {
+    for (int i = 0; i <= 14; ++i) drawGauge(i);
+    benchmark::DoNotOptimize(screen);
+  }
+  state.SetItemsProcessed(state.iterations() * 15);
+}
+BENCHMARK(BM_DrawGauges);
+
+// Steps between two fresh start-ups, outside the timing, so that every run
+// measures the orbit world and not whatever it has become.
+constexpr int stepsPerStart = 4096;
+
+void BM_StepWithGauges(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  const float gauges = state.range(0) != 0 ? 1.0F : 0.0F;
+  int steps = stepsPerStart;
+  for (auto _ : state) {
+    if (steps == stepsPerStart) {
+      state.PauseTiming();
+      h.start();
+      showGauges = gauges;
+      steps = 0;
+      state.ResumeTiming();
+    }
+    simulationStep();
+    ++steps;
+  }
+  benchmark::DoNotOptimize(bodies);
+}
+BENCHMARK(BM_StepWithGauges)->ArgName("gauges")->Arg(0)->Arg(1);
+
+}  // namespace
+}  // namespace gravbox
