@@ -22,7 +22,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	./$(BUILD_DIR)/bench/gravbox_bench
+	bash bench/run $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

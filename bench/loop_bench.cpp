@@ -39,20 +39,32 @@ void BM_PassHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_PassHeadless)->ArgName("halted")->Arg(0)->Arg(1);
 
-// Needs a display (DISPLAY set); skipped without one.
-void BM_PassSdlWindow(benchmark::State& state) {
+// The window opens once and stays for every benchmark that needs it.
+SdlHost* openWindow(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no DISPLAY: run under Xvfb");
-    return;
+    return nullptr;
   }
   static SdlHost window;
-  passes(state, state.range(0) != 0, [&] {
-    resetProgramState();
-    useHost(window);
-    startUp();  // the window opens once and stays
-  });
+  resetProgramState();
+  useHost(window);
+  startUp();
+  return &window;
+}
+
+void BM_PassSdlWindow(benchmark::State& state) {
+  if (openWindow(state) == nullptr) return;
+  passes(state, state.range(0) != 0, [&] { openWindow(state); });
 }
 BENCHMARK(BM_PassSdlWindow)->ArgName("halted")->Arg(0)->Arg(1);
+
+// The whole framebuffer to the screen, at the scale the X screen gives.
+void BM_PresentWholeScreen(benchmark::State& state) {
+  SdlHost* window = openWindow(state);
+  if (window == nullptr) return;
+  for (auto _ : state) window->presentAll();
+}
+BENCHMARK(BM_PresentWholeScreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gravbox

@@ -214,6 +214,12 @@ static void noteTimings(SdlHost::State& s) {
   }
 }
 
+void SdlHost::presentAll() {
+  std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
+  screen.changed = true;
+  present(*state_);
+}
+
 void SdlHost::service() {
   State& s = *state_;
   // Even the clock costs more than a halted pass: look at it every few passes

@@ -27,6 +27,9 @@ class SdlHost : public Host {
   };
   const Timings& timings() const;
 
+  // Shows the whole framebuffer at once, refresh or not: for the benchmarks.
+  void presentAll();
+
   struct State;
 
  protected:
