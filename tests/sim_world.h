@@ -1,0 +1,29 @@
+#pragma once
+// The state that start-up leaves before the first setup, for tests that build
+// their own body tables.
+
+#include "shell/program_state.h"
+#include "simulation/body_table.h"
+#include "simulation/trig_tables.h"
+#include "simulation/world.h"
+
+namespace gravbox {
+
+inline void prepareWorld(float last) {
+  resetProgramState();
+  pi = 3.1415926F;
+  worldWidth = 480.0F;
+  worldHeight = 480.0F;
+  fillTrigTables();
+  lastBody = last;
+}
+
+inline void placeBody(int i, float x, float y, float vx, float vy, float mass) {
+  bodies.x[i] = x;
+  bodies.y[i] = y;
+  bodies.vx[i] = vx;
+  bodies.vy[i] = vy;
+  bodies.mass[i] = mass;
+}
+
+}  // namespace gravbox
