@@ -1,7 +1,103 @@
 #include "simulation/step.h"
 
+#include <cmath>
+
+#include "instruments/gauge.h"
+#include "platform/framebuffer.h"
+#include "platform/rounding.h"
+#include "shell/switches.h"
+#include "simulation/body_table.h"
+#include "simulation/respawn.h"
+#include "simulation/world.h"
+
 namespace gravbox {
 
-void simulationStep() {}
+namespace {
+
+constexpr float pullDivisor = 1e9F;
+constexpr float captureThreshold = 1.0F;  // a pull strictly above this captures
+constexpr float frictionFactor = 0.9999F;
+
+}  // namespace
+
+void drawPass() {
+  const int last = lastBodyIndex();
+  const int trailColour = roundToInt(showTrails);
+  for (int i = 0; i <= last; ++i) {
+    const float px = bodies.prevX[i];
+    const float py = bodies.prevY[i];
+    if (insideVisibleWindow(px, py)) setPixel(px, py, trailColour);
+    const float x = bodies.x[i];
+    const float y = bodies.y[i];
+    if (insideVisibleWindow(x, y)) setPixel(x, y, roundToInt(15.0F - colorBodies * static_cast<float>(i)));
+    if (showGauges == 1.0F) drawGauge(i);
+  }
+}
+
+void gravityPass() {
+  const int last = lastBodyIndex();
+  const bool friction = frictionOn == 1.0F;
+  for (int i = 0; i <= last; ++i) {
+    // Body i's own fields stay in registers while its partners are visited;
+    // only a respawn changes them from outside.
+    float xi = bodies.x[i];
+    float yi = bodies.y[i];
+    float vx = bodies.vx[i];
+    float vy = bodies.vy[i];
+    for (int j = 0; j <= last; ++j) {
+      if (j == i) continue;
+      const float dx = bodies.x[j] - xi;
+      const float dy = bodies.y[j] - yi;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float r2 = r * r;
+      const float massJ = bodies.mass[j];
+
+      float pull = 0.0F;
+      bool captured = false;
+      if (r2 > 0.0F) [[likely]] {
+        pull = (massJ / r2) / pullDivisor;
+        captured = pull > captureThreshold;  // a pull beyond float range is infinite and captures too
+      } else {
+        // Two bodies at one point: the limit of the capture test r² < mass(j) / 1e9.
+        // A massless partner there pulls nothing.
+        captured = massJ > 0.0F;
+      }
+
+      if (captured) [[unlikely]] {
+        bodies.mass[j] = bodies.mass[i] + massJ;
+        respawnBody(i);
+        xi = bodies.x[i];
+        yi = bodies.y[i];
+        vx = bodies.vx[i];
+        vy = bodies.vy[i];
+        continue;
+      }
+      vx = vx + pull * dx;
+      vy = vy + pull * dy;
+      if (friction) {
+        vx = frictionFactor * vx;
+        vy = frictionFactor * vy;
+      }
+    }
+    bodies.vx[i] = vx;
+    bodies.vy[i] = vy;
+  }
+}
+
+void movePass() {
+  const int last = lastBodyIndex();
+  for (int i = 0; i <= last; ++i) {
+    bodies.prevX[i] = bodies.x[i];
+    bodies.prevY[i] = bodies.y[i];
+    bodies.x[i] = bodies.x[i] + bodies.vx[i];
+    bodies.y[i] = bodies.y[i] + bodies.vy[i];
+  }
+}
+
+void simulationStep() {
+  drawPass();
+  gravityPass();
+  movePass();
+}
 
 }  // namespace gravbox
