@@ -1,0 +1,29 @@
+#pragma once
+// The thirteen pictures of the seven buttons. Normal pictures (switch off)
+// have a raised frame and a green word, lit ones (switch on) a sunken frame
+// and a light-green word.
+
+#include <array>
+
+#include "panel/picture.h"
+
+namespace gravbox {
+
+extern const Picture gaugesNormal;
+extern const Picture gaugesLit;
+extern const Picture trailsNormal;
+extern const Picture trailsLit;
+extern const Picture colorsNormal;
+extern const Picture colorsLit;
+extern const Picture frictionNormal;
+extern const Picture frictionLit;
+extern const Picture eraseFlash;   // ERASE with its word left out, while the world is cleared
+extern const Picture eraseNormal;  // ERASE at rest
+extern const Picture exitPicture;
+extern const Picture haltNormal;
+extern const Picture haltLit;
+
+inline constexpr int pictureCount = 13;
+extern const std::array<const Picture*, pictureCount> pictureCatalogue;
+
+}  // namespace gravbox
