@@ -1,7 +1,66 @@
 #include "panel/button.h"
 
+#include "panel/draw_picture.h"
+#include "panel/picture_catalogue.h"
+#include "platform/faults.h"
+#include "platform/rounding.h"
+#include "scenarios/clear_world.h"
+#include "shell/switches.h"
+#include "simulation/world.h"
+
 namespace gravbox {
 
-void drawButton() {}
+namespace {
+
+// A button that shows a switch: the normal picture while it is 0, the lit one while it is 1.
+struct SwitchButton {
+  int row;
+  const float* shownSwitch;
+  const Picture* normal;
+  const Picture* lit;
+};
+
+constexpr SwitchButton switchButtons[] = {
+    {1, &showGauges, &gaugesNormal, &gaugesLit},
+    {2, &showTrails, &trailsNormal, &trailsLit},
+    {3, &colorBodies, &colorsNormal, &colorsLit},
+    {4, &frictionOn, &frictionNormal, &frictionLit},
+    {8, &halted, &haltNormal, &haltLit},
+};
+
+constexpr int eraseRow = 5;
+constexpr int exitRow = 9;
+
+void drawSwitchButton(const SwitchButton& button, int left, int top) {
+  // Drawing a switch button is one of the moments at which a pending fault ends the program.
+  endOnPendingFault();
+  switch (1 + roundToInt(*button.shownSwitch)) {
+    case 1: drawPicture(*button.normal, left, top); break;
+    case 2: drawPicture(*button.lit, left, top); break;
+    default: break;  // a switch holds only 0 or 1
+  }
+}
+
+}  // namespace
+
+void drawButton() {
+  const int row = roundToInt(commandIndex);
+  const int panelLeft = roundToInt(worldWidth - 16.0F);
+  const int rowTop = 16 * row + 280;
+  const int top = rowTop + 10;
+
+  if (row == eraseRow) {
+    drawPicture(eraseFlash, panelLeft, top);
+    clearWorld();
+    drawPicture(eraseNormal, panelLeft, top);
+    return;
+  }
+  if (row == exitRow) {
+    drawPicture(exitPicture, panelLeft, top);
+    return;
+  }
+  for (const SwitchButton& button : switchButtons)
+    if (button.row == row) drawSwitchButton(button, panelLeft, top);
+}
 
 }  // namespace gravbox
