@@ -1,14 +1,18 @@
 // The heading gauges: one dial per body, its needle along the body's velocity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "instruments/gauge.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
+#include "platform/headless_host.h"
 #include "shell/program_state.h"
 #include "shell/switches.h"
 #include "simulation/body_table.h"
@@ -151,6 +155,132 @@ TEST_F(Gauge, FifteenGaugesFillTheirCellsAndNothingElse) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(pixelAt(586, 144), 7);  // the sixteenth cell stays as it was
+}
+
+
+// With the main loop: a run of the program whose screen is looked at, and may
+// be marked, before each pass.
+template <class Look>
+class WatchedRun : public HeadlessHost {
+ public:
+  WatchedRun(std::span<const ScriptedKey> script, long passLimit, Look look)
+      : HeadlessHost(43200.0F, script, passLimit), look_(look) {}
+
+ protected:
+  void beforePass(long pass) override { look_(pass); }
+
+ private:
+  Look look_;
+};
+
+// The pixels of the whole gauge grid, x 461..603, y 19..161.
+struct GaugeArea {
+  std::uint8_t pixels[143][143];
+
+  static GaugeArea ofScreen() {
+    GaugeArea a{};
+    for (int y = 0; y < 143; ++y)
+      for (int x = 0; x < 143; ++x) a.pixels[y][x] = screen.pixels[19 + y][461 + x];
+    return a;
+  }
+  bool blank() const {
+    for (const auto& row : pixels)
+      for (const std::uint8_t p : row)
+        if (p != 0) return false;
+    return true;
+  }
+  bool operator==(const GaugeArea&) const = default;
+};
+
+bool outlineWhite(int i) {
+  const int cx = centreX(i), cy = centreY(i);
+  for (int k = -17; k <= 17; ++k)
+    if (pixelAt(cx + k, cy - 17) != 15 || pixelAt(cx + k, cy + 17) != 15 || pixelAt(cx - 17, cy + k) != 15 ||
+        pixelAt(cx + 17, cy + k) != 15)
+      return false;
+  return true;
+}
+
+// A stray pixel on body 3's face: only a redraw of that gauge removes it.
+constexpr int markX = 575, markY = 25;
+void markFace() { screen.pixels[markY][markX] = 7; }
+
+TEST(GaugeLoop, GaugesAppearInTheFirstStepAfterG) {
+  const ScriptedKey script[] = {{1, Key::character('g')}};
+  bool blankBefore = false;
+  bool looked = false;
+  WatchedRun run(script, 2, [&](long pass) {
+    if (pass == 1) blankBefore = GaugeArea::ofScreen().blank();
+    if (pass != 2) return;
+    looked = true;
+    // The first step after the orbit setup: body 0 moves at (1e-5, 1e-5),
+    // every light body at (1, 0).
+    for (int i = 0; i <= 14; ++i) {
+      SCOPED_TRACE(testing::Message() << "body " << i);
+      EXPECT_TRUE(outlineWhite(i));
+      const Needle n = needleOf(i);
+      EXPECT_EQ(n.endX, i == 0 ? 484 : centreX(i) + 8);
+      EXPECT_EQ(n.endY, i == 0 ? 42 : centreY(i));
+      EXPECT_EQ(n.colour, 15 - i);
+      EXPECT_TRUE(n.oneColour);
+    }
+  });
+  run.run();
+  EXPECT_TRUE(blankBefore);  // start-up draws nothing there
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(pixelAt(586, 144), 0);  // the sixteenth cell
+}
+
+TEST(GaugeLoop, GaugesOffKeepTheirLastPicture) {
+  const ScriptedKey script[] = {{1, Key::character('g')}, {5, Key::character('g')}};
+  GaugeArea lastDrawn{};
+  bool unchanged = false;
+  WatchedRun run(script, 9, [&](long pass) {
+    if (pass == 5) {  // gauges on for four steps; this pass turns them off
+      markFace();
+      lastDrawn = GaugeArea::ofScreen();
+    }
+    if (pass == 9) unchanged = GaugeArea::ofScreen() == lastDrawn;
+  });
+  run.run();
+  EXPECT_FALSE(lastDrawn.blank());
+  EXPECT_TRUE(unchanged);  // nothing erased, nothing redrawn, the mark still there
+}
+
+TEST(GaugeLoop, WhileHaltedNoGaugeIsRedrawn) {
+  const ScriptedKey script[] = {{1, Key::character('g')}, {5, Key::character('h')}, {9, Key::character('h')}};
+  GaugeArea atHalt{};
+  bool unchangedWhileHalted = false;
+  int markAfterResume = -1;
+  WatchedRun run(script, 10, [&](long pass) {
+    if (pass == 5) {
+      markFace();
+      atHalt = GaugeArea::ofScreen();
+    }
+    if (pass == 9) unchangedWhileHalted = GaugeArea::ofScreen() == atHalt;
+    if (pass == 10) markAfterResume = pixelAt(markX, markY);
+  });
+  run.run();
+  EXPECT_TRUE(unchangedWhileHalted);
+  EXPECT_EQ(markAfterResume, 0);  // the first step after resuming redraws the face
+}
+
+TEST(GaugeLoop, BodyOutsideTheWindowStillGetsItsGauge) {
+  const ScriptedKey script[] = {{1, Key::character('g')}};
+  WatchedRun run(script, 3, [&](long pass) {
+    if (pass != 3) return;
+    // Far out in the margin, moving down and left.
+    bodies.x[6] = -3000.0F;
+    bodies.y[6] = 900.0F;
+    bodies.vx[6] = -1.0F;
+    bodies.vy[6] = 1.0F;
+  });
+  run.run();
+  const Needle n = needleOf(6);
+  EXPECT_EQ(n.endX, 544);
+  EXPECT_EQ(n.endY, 78);
+  EXPECT_EQ(n.colour, 9);
+  EXPECT_EQ(pendingFault(), Fault::none);
 }
 
 }  // namespace
