@@ -10,8 +10,9 @@ extern float worldWidth;   // 480
 extern float worldHeight;  // 480
 extern float lastBody;     // 14: bodies 0..14 take part in every pass
 
-// Bodies are drawn only inside 24..worldWidth-25 x 24..worldHeight-25, tested on
-// the unrounded coordinates (455.4 is inside, 455.5 and 23.6 are not).
+// Bodies are drawn only inside 24..worldWidth-25 x 24..worldHeight-25, both
+// bounds included and tested on the unrounded coordinates: 455 is inside,
+// 455.01 and 23.6 are not, although 23.6 would round to pixel 24.
 inline bool insideVisibleWindow(float px, float py) {
   return px >= 24.0F && px <= worldWidth - 25.0F && py >= 24.0F && py <= worldHeight - 25.0F;
 }
