@@ -1,0 +1,48 @@
+"""End to end: the heading gauges in the real window."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession  # noqa: E402
+
+PROGRAM = os.environ.get("GRAVBOX", "gravbox")
+
+
+def cell_centre(i):
+    row, column = divmod(i, 4)
+    return 36 * column + 478, 36 * row + 36
+
+
+class GaugesTest(unittest.TestCase):
+    def test_fifteen_gauges_with_needles_in_the_bodies_colours(self):
+        with XSession() as x:
+            self.assertTrue(x.caps_lock_is_off())
+            x.start(PROGRAM)
+            time.sleep(0.2)
+            self.assertEqual(x.screenshot().count(461, 19, 603, 161, lambda p: p != 0), 0, "no gauges at start")
+            x.key("g")
+            time.sleep(0.3)
+            s = x.screenshot()
+            for i in range(15):
+                cx, cy = cell_centre(i)
+                outline = [s.at(cx + d, cy - 17) for d in range(-17, 18)] + \
+                          [s.at(cx + d, cy + 17) for d in range(-17, 18)] + \
+                          [s.at(cx - 17, cy + d) for d in range(-17, 18)] + \
+                          [s.at(cx + 17, cy + d) for d in range(-17, 18)]
+                self.assertEqual(set(outline), {15}, "white outline of gauge %d" % i)
+                colour = 15 - i  # body colours are on at start
+                self.assertEqual(s.at(cx, cy), colour, "needle of gauge %d starts at its centre" % i)
+                face = s.count(cx - 16, cy - 16, cx + 16, cy + 16, lambda p: p != 0)
+                needle = s.count(cx - 16, cy - 16, cx + 16, cy + 16, lambda p: p == colour)
+                self.assertEqual(face, needle, "the face holds only the needle of gauge %d" % i)
+                self.assertGreaterEqual(needle, 7, "a needle of length 8 for gauge %d" % i)
+            self.assertEqual(s.count(586 - 17, 144 - 17, 586 + 17, 144 + 17, lambda p: p != 0), 0,
+                             "the sixteenth cell stays empty")
+            x.key("x")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
