@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/host.h"
+#include "platform/rounding.h"
 
 namespace gravbox {
 
@@ -19,10 +20,9 @@ namespace {
 // screen is simply not drawn.
 long long toPixel(double v) {
   constexpr double farOff = 1e15;
+  if (v > -farOff && v < farOff) [[likely]] return static_cast<long long>(roundHalfEven(v));
   if (std::isnan(v)) return -1;  // off the screen, never drawn
-  if (v < -farOff) return static_cast<long long>(-farOff);
-  if (v > farOff) return static_cast<long long>(farOff);
-  return static_cast<long long>(std::nearbyint(v));
+  return static_cast<long long>(v < 0 ? -farOff : farOff);
 }
 
 bool onScreen(long long x, long long y) {
@@ -64,6 +64,10 @@ void fillPixels(long long x1, long long y1, long long x2, long long y2, int colo
   x2 = std::min<long long>(x2, screenWidth - 1);
   y2 = std::min<long long>(y2, screenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
+  if (x1 == x2) {  // a column, as the sides of a box
+    for (long long y = y1; y <= y2; ++y) plot(static_cast<int>(x1), static_cast<int>(y), colour);
+    return;
+  }
   for (long long y = y1; y <= y2; ++y) plotRun(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), colour);
 }
 
@@ -112,18 +116,30 @@ void drawLine(double x1, double y1, double x2, double y2, int colour) {
     kFirst = std::max(kFirst, majorStart - (majorLimit - 1));
     kLast = std::min(kLast, majorStart);
   }
+  if (kFirst > kLast) return;
+  if (major == 0) {
+    plot(static_cast<int>(ax), static_cast<int>(ay), colour);
+    return;
+  }
+  // The offset of step k is (2 k minor + major) / (2 major): computed once in
+  // wide integers for the first step on the screen (far ends stay exact), then
+  // carried from step to step by its remainder.
+  __extension__ typedef __int128 Wide;
+  const long long twoMajor = 2 * major, twoMinor = 2 * minor;
+  const Wide first = Wide{2} * kFirst * minor + major;
+  long long offset = static_cast<long long>(first / twoMajor);
+  long long remainder = static_cast<long long>(first % twoMajor);
   for (long long k = kFirst; k <= kLast; ++k) {
-    long long offset = 0;
-    if (major != 0) {
-      // (2 k minor + major) / (2 major), in wide integers: far ends stay exact.
-      __extension__ typedef __int128 Wide;
-      offset = static_cast<long long>((Wide{2} * k * minor + major) / (Wide{2} * major));
-    }
     const long long mj = majorStart + k * majorStep;
     const long long mn = minorStart + offset * minorStep;
     const long long px = alongX ? mj : mn;
     const long long py = alongX ? mn : mj;
     if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
+    remainder += twoMinor;
+    if (remainder >= twoMajor) {  // minor <= major: at most one pixel sideways per step
+      ++offset;
+      remainder -= twoMajor;
+    }
   }
 }
 

@@ -6,14 +6,10 @@
 
 namespace gravbox {
 
-int roundToInt(double value) {
-  // nearbyint follows the current rounding mode, which is never changed from
-  // round-to-nearest-even, and raises no inexact flag.
-  const double rounded = std::nearbyint(value);
-  if (rounded >= roundToIntMin && rounded <= roundToIntMax) return static_cast<int>(rounded);
+int roundToIntOverflow(double value) {
   recordFault(Fault::overflow, "roundToInt");
-  if (std::isnan(rounded)) return 0;
-  return rounded < 0 ? roundToIntMin : roundToIntMax;
+  if (std::isnan(value)) return 0;
+  return value < 0 ? roundToIntMin : roundToIntMax;
 }
 
 }  // namespace gravbox

@@ -5,9 +5,26 @@ namespace gravbox {
 inline constexpr int roundToIntMin = -32768;
 inline constexpr int roundToIntMax = 32767;
 
+// Adding and taking away 1.5 x 2^52 leaves a double rounded to a whole number,
+// ties to even (in the default rounding mode, which is never changed). Exact
+// for |v| < 2^51; far cheaper than a call to nearbyint on the drawing path.
+inline double roundHalfEven(double v) {
+  constexpr double magic = 6755399441055744.0;
+  return (v + magic) - magic;
+}
+
+// Records the overflow of a value beyond the range and gives the nearest end.
+int roundToIntOverflow(double value);
+
 // Nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). A value beyond
 // -32768..32767 (or not a number) records an overflow fault and gives the
 // nearest end of the range.
-int roundToInt(double value);
+inline int roundToInt(double value) {
+  if (value > -40000.0 && value < 40000.0) [[likely]] {
+    const double rounded = roundHalfEven(value);
+    if (rounded >= roundToIntMin && rounded <= roundToIntMax) return static_cast<int>(rounded);
+  }
+  return roundToIntOverflow(value);
+}
 
 }  // namespace gravbox
