@@ -46,8 +46,10 @@ void keyLatency(SdlHost& host, const char* state, int samples) {
   const auto& after = host.timings();
   const auto n = after.keyLatencySamples - before.keyLatencySamples;
   const double mean = n ? seconds(after.keyLatencyTicksTotal - before.keyLatencyTicksTotal) / static_cast<double>(n) : 0;
-  std::printf("key to screen (%s): %llu keys, mean %.2f ms, worst %.2f ms\n", state, n, mean * 1e3,
-              seconds(after.keyLatencyTicksWorst) * 1e3);
+  std::printf("key to present (%s): %llu keys, mean %.2f ms, worst %.2f ms; a present takes %.3f ms on average, %.3f ms at worst\n",
+              state, n, mean * 1e3, seconds(after.keyLatencyTicksWorst) * 1e3,
+              seconds(after.presentTicksTotal) * 1e3 / static_cast<double>(after.presents),
+              seconds(after.presentTicksWorst) * 1e3);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct SdlHost::State {
   bool sdlStarted = false;
   bool surfaceLost = false;
   SDL_Rect changedBands[screenHeight];
+  std::uint8_t shown[screenHeight][screenWidth];  // what the window shows now
 };
 
 SdlHost::SdlHost() : state_(std::make_unique<State>()) {}
@@ -156,6 +157,7 @@ static bool takeSurface(SdlHost::State& s) {
   for (int c = 0; c < 16; ++c)
     s.colours[c] = SDL_MapRGB(s.surface->format, vgaPalette[c].red, vgaPalette[c].green, vgaPalette[c].blue);
   fillSurfaceBlack(s.surface);
+  std::memset(s.shown, 0xFF, sizeof s.shown);  // no colour: every pixel is sent again
   std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
   screen.changed = true;
   s.surfaceLost = false;
@@ -176,21 +178,37 @@ static void present(SdlHost::State& s) {
   const int left = std::max(0, s.left), top = std::max(0, s.top);
   for (int y = 0; y < visibleHeight; ++y) {
     if (!screen.rowChanged[y]) continue;
-    screen.rowChanged[y] = false;
-    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (top + y * scale) * surface->pitch) + left;
+    // Only the span of the row that differs from what the window shows is
+    // converted and sent: most presents carry a few dozen pixels.
     const std::uint8_t* in = screen.pixels[y];
+    std::uint8_t* shown = s.shown[y];
+    int first = 0, last = visibleWidth - 1;
+    while (first <= last && in[first] == shown[first]) ++first;
+    if (first > last) continue;
+    while (in[last] == shown[last]) --last;
+    std::memcpy(shown + first, in + first, static_cast<std::size_t>(last - first + 1));
+
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (top + y * scale) * surface->pitch) + left;
     if (scale == 1) {
-      for (int x = 0; x < visibleWidth; ++x) out[x] = s.colours[in[x]];
+      for (int x = first; x <= last; ++x) out[x] = s.colours[in[x]];
     } else {
-      for (int x = 0; x < visibleWidth; ++x) std::fill_n(out + x * scale, scale, s.colours[in[x]]);
+      for (int x = first; x <= last; ++x) std::fill_n(out + x * scale, scale, s.colours[in[x]]);
       for (int r = 1; r < scale; ++r)
-        std::memcpy(reinterpret_cast<Uint8*>(out) + r * surface->pitch, out, static_cast<std::size_t>(visibleWidth * scale) * 4);
+        std::memcpy(reinterpret_cast<Uint8*>(out + first * scale) + r * surface->pitch, out + first * scale,
+                    static_cast<std::size_t>((last - first + 1) * scale) * 4);
     }
-    SDL_Rect band{left, top + y * scale, visibleWidth * scale, scale};
-    if (bands > 0 && s.changedBands[bands - 1].y + s.changedBands[bands - 1].h == band.y)
-      s.changedBands[bands - 1].h += scale;
-    else
+    const SDL_Rect band{left + first * scale, top + y * scale, (last - first + 1) * scale, scale};
+    SDL_Rect* previous = bands > 0 ? &s.changedBands[bands - 1] : nullptr;
+    if (previous != nullptr && previous->y + previous->h == band.y) {
+      // Rows next to each other travel as one rectangle around both spans.
+      const int x1 = std::min(previous->x, band.x);
+      const int x2 = std::max(previous->x + previous->w, band.x + band.w);
+      previous->x = x1;
+      previous->w = x2 - x1;
+      previous->h += scale;
+    } else {
       s.changedBands[bands++] = band;
+    }
   }
   std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), false);
   screen.changed = false;
@@ -201,12 +219,14 @@ static void present(SdlHost::State& s) {
 const SdlHost::Timings& SdlHost::timings() const { return state_->timings; }
 
 // A present shows what the keys taken in before it drew once none of them waits any more.
-static void noteTimings(SdlHost::State& s) {
+static void noteTimings(SdlHost::State& s, Uint64 started) {
   const Uint64 done = SDL_GetPerformanceCounter();
   SdlHost::Timings& t = s.timings;
   if (t.presents++ == 0) t.firstPresentTick = done;
+  t.presentTicksTotal += done - started;
+  t.presentTicksWorst = std::max<Uint64>(t.presentTicksWorst, done - started);
   if (s.keyArrival != 0 && keysWaiting() == 0) {
-    const Uint64 latency = done - s.keyArrival;
+    const Uint64 latency = started - s.keyArrival;
     ++t.keyLatencySamples;
     t.keyLatencyTicksTotal += latency;
     t.keyLatencyTicksWorst = std::max<Uint64>(t.keyLatencyTicksWorst, latency);
@@ -215,6 +235,7 @@ static void noteTimings(SdlHost::State& s) {
 }
 
 void SdlHost::presentAll() {
+  std::memset(state_->shown, 0xFF, sizeof state_->shown);
   std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
   screen.changed = true;
   present(*state_);
@@ -252,7 +273,7 @@ void SdlHost::service() {
   if ((screen.changed || s.surfaceLost) && slot != s.presentSlot) {
     s.presentSlot = slot;
     present(s);
-    noteTimings(s);
+    noteTimings(s, now);
   }
 }
 

@@ -21,9 +21,13 @@ class SdlHost : public Host {
   struct Timings {
     unsigned long long presents = 0;
     unsigned long long firstPresentTick = 0;  // SDL performance counter
+    // From a key's arrival to the start of the present that shows its drawing.
     unsigned long long keyLatencySamples = 0;
     unsigned long long keyLatencyTicksTotal = 0;
     unsigned long long keyLatencyTicksWorst = 0;
+    // How long the presents themselves take.
+    unsigned long long presentTicksTotal = 0;
+    unsigned long long presentTicksWorst = 0;
   };
   const Timings& timings() const;
 
