@@ -51,6 +51,26 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(p.stderr.read(), b"", "the program prints nothing when all is well")
             self.assertEqual(p.stdout.read(), b"")
 
+    def test_larger_screens_show_the_picture_scaled_by_whole_pixels_and_centred(self):
+        for (width, height, scale, left, top) in ((1280, 960, 2, 0, 0), (1024, 768, 1, 192, 144),
+                                                  (1920, 1080, 2, 320, 60)):
+            with XSession(width, height) as x:
+                x.start(PROGRAM)
+                x.key("h")  # halted: the picture holds still
+                time.sleep(0.4)
+                s = x.screenshot()
+                self.assertEqual((s.width, s.height), (width, height))
+                for (fx, fy, colour) in ((20, 20, 11), (21, 21, 0), (22, 300, 11), (459, 459, 11),
+                                         (466, 419, 8), (458, 100, 0)):
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            self.assertEqual(s.at(left + fx * scale + dx, top + fy * scale + dy), colour,
+                                             (width, fx, fy))
+                border = [s.at(px, py) for px in range(width) for py in (0, height - 1)
+                          if not (left <= px < left + 640 * scale)]
+                self.assertEqual(set(border) - {0}, set(), "black around the picture")
+                x.key("x")
+
     def test_no_display_is_one_clear_line_and_status_one(self):
         for env_change in ({"DISPLAY": None}, {"DISPLAY": ":97"}):
             env = dict(os.environ)
