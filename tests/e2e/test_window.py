@@ -55,7 +55,7 @@ class WindowTest(unittest.TestCase):
         for (width, height, scale, left, top) in ((1280, 960, 2, 0, 0), (1024, 768, 1, 192, 144),
                                                   (1920, 1080, 2, 320, 60)):
             with XSession(width, height) as x:
-                x.start(PROGRAM)
+                x.start(PROGRAM, {"SDL_RENDER_SCALE_QUALITY": "linear"})  # must not blur the picture
                 x.key("h")  # halted: the picture holds still
                 time.sleep(0.4)
                 s = x.screenshot()
