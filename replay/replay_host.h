@@ -1,0 +1,34 @@
+#pragma once
+// The headless host of the replay command: keys from the command line, and a
+// GIF frame of the screen after every K-th pass.
+
+#include <span>
+
+#include "platform/headless_host.h"
+#include "replay/gif_writer.h"
+
+namespace gravbox::replay {
+
+class ReplayHost : public HeadlessHost {
+ public:
+  // gif may be null: no frames. every >= 1.
+  ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif, long every);
+
+  // Runs start-up and the passes; with a GIF, the frame of the last pass too.
+  // A failed frame ends the run at once: false from captureFailed().
+  RunResult run();
+
+  bool captureFailed() const { return captureFailed_; }
+
+ protected:
+  void beforePass(long pass) override;
+
+ private:
+  void captureAfter(long pass);
+
+  GifWriter* gif_;
+  long every_;
+  bool captureFailed_ = false;
+};
+
+}  // namespace gravbox::replay
