@@ -142,3 +142,53 @@ def wait_for_exit(process, timeout):
         return process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
+
+
+def read_indexed_png(path):
+    """The colour indices of an indexed-colour PNG (bit depth 1, 2, 4 or 8), as a Screen."""
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file: " + path)
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if colour_type != 3 or interlace != 0:
+                raise ValueError("expected a non-interlaced indexed PNG")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = (width * depth + 7) // 8
+    previous = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        bpp = max(1, depth // 8)
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up = previous[i]
+            up_left = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+                line[i] = (line[i] + predictor) & 0xFF
+        previous = line
+        per_byte = 8 // depth
+        for x in range(width):
+            byte = line[x // per_byte]
+            shift = 8 - depth * (x % per_byte + 1)
+            pixels.append((byte >> shift) & ((1 << depth) - 1))
+    return Screen(width, height, pixels)
