@@ -2,6 +2,7 @@
 // with keys from the command line; prints the bodies and a hash of the screen,
 // and writes the screen as a PNG or the run as an animated GIF.
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -81,6 +82,11 @@ int runReplay(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Asked for on its own, the usage goes to stdout and is no error.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s\n", usageLine);
+    return 0;
+  }
   const ParsedOptions parsed = parseOptions(std::span<const char* const>(argv + 1, argc - 1));
   if (parsed.error != OptionError::none) {
     std::fprintf(stderr, "gravbox-replay: %s\n%s\n", parsed.message.c_str(), usageLine);

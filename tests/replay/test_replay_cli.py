@@ -41,6 +41,12 @@ class ReplayCommandTest(unittest.TestCase):
                 self.assertEqual(lines[1], USAGE)
                 self.assertEqual(os.listdir(self.dir), [], "nothing left behind")
 
+    def test_help_alone_prints_the_usage_and_runs_nothing(self):
+        for flag in ("--help", "-h"):
+            r = run(flag, cwd=self.dir)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, USAGE + "\n", ""), flag)
+        self.assertEqual(run("--help", "--passes", "3", cwd=self.dir).returncode, 2, "not beside other arguments")
+
     def test_a_file_that_cannot_be_written_gets_one_line_and_status_1(self):
         os.mkdir(os.path.join(self.dir, "taken"))
         for args in (["--png", "missing/a.png"], ["--gif", "missing/a.gif", "--every", "1"],
