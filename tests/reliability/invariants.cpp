@@ -1,0 +1,504 @@
+#include "invariants.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "panel/picture_catalogue.h"
+#include "platform/faults.h"
+#include "shell/switches.h"
+
+namespace gravbox::reliability {
+
+namespace {
+
+constexpr int bodiesInUse = 15;
+constexpr int frameColour = 11;
+constexpr int panelLeft = 464;
+constexpr int gaugeOutline = 15;
+// The needle is 8 pixels long; rounded, no pixel of it lies farther than this.
+constexpr int needleReachSquared = 81;
+
+constexpr int pictureTop(int row) { return 16 * row + 290; }
+
+struct GaugeCell {
+  int cx, cy;
+};
+constexpr GaugeCell gaugeCell(int i) { return {36 * (i % 4) + 478, 36 * (i / 4) + 36}; }
+
+constexpr bool onBox(int x, int y, int x1, int y1, int x2, int y2) {
+  const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+  return inside && (x == x1 || x == x2 || y == y1 || y == y2);
+}
+
+const char* buttonName(int row) {
+  switch (row) {
+    case 1: return "GAUGES";
+    case 2: return "TRAILS";
+    case 3: return "COLORS";
+    case 4: return "FRICTION";
+    case 5: return "ERASE";
+    case 8: return "HALT";
+    case 9: return "EXIT";
+    default: return nullptr;
+  }
+}
+
+// The command of a key by the rule of the keyboard: one of the nine letters,
+// compared exactly; everything else is no command.
+int commandOf(const Key& key) {
+  static constexpr char letters[] = "gtcfesphx";
+  if (key.length != 1) return 0;
+  for (int k = 0; k < 9; ++k)
+    if (key.text[0] == letters[k]) return k + 1;
+  return 0;
+}
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool allFinite(const Body& b) {
+  return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.vx) && std::isfinite(b.vy) &&
+         std::isfinite(b.mass) && std::isfinite(b.prevX) && std::isfinite(b.prevY);
+}
+
+bool sameBody(const Body& a, const Body& b) {
+  return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.vx, b.vx) && sameBits(a.vy, b.vy) &&
+         sameBits(a.mass, b.mass) && sameBits(a.prevX, b.prevX) && sameBits(a.prevY, b.prevY);
+}
+
+// Where a pixel lies, for the report.
+void describe(int x, int y, char* out, std::size_t size) {
+  for (int row = 1; row <= 9; ++row) {
+    const char* name = buttonName(row);
+    const Picture* widest = row == 4 ? &frictionNormal : (row == 5 || row == 9 ? &eraseNormal : &gaugesNormal);
+    if (name != nullptr && x > panelLeft && x <= panelLeft + widest->width && y >= pictureTop(row) &&
+        y < pictureTop(row) + pictureHeight) {
+      std::snprintf(out, size, "the %s button", name);
+      return;
+    }
+  }
+  const char* what = "outside every drawn area";
+  if (onBox(x, y, 20, 20, 459, 459)) what = "the outer frame line";
+  else if (onBox(x, y, 22, 22, 457, 457)) what = "the inner frame line";
+  else if (onBox(x, y, 21, 21, 458, 458)) what = "the line between the frame lines";
+  else if (onBox(x, y, 23, 23, 456, 456)) what = "the margin inside the frame";
+  else if (x >= 24 && x <= 455 && y >= 24 && y <= 455) what = "the world";
+  else if (x >= 569 && x <= 603 && y >= 127 && y <= 161) what = "gauge cell 15 (row 3, column 3), which no body has";
+  else if (x >= 461 && x <= 603 && y >= 19 && y <= 161) what = "the gauge grid";
+  else if (x > panelLeft && y >= pictureTop(6) && y < pictureTop(8)) what = "the empty panel rows 6 and 7";
+  else if (x == panelLeft && y >= pictureTop(1) && y < pictureTop(10)) what = "the column x = 464 left of the panel";
+  else if (x > panelLeft && y >= pictureTop(1) && y < pictureTop(10)) what = "the panel beside its buttons";
+  std::snprintf(out, size, "%s", what);
+}
+
+const Picture* pictureFor(int row, float showGauges, float showTrails, float colorBodies, float frictionOn,
+                          float halted) {
+  switch (row) {
+    case 1: return showGauges == 1.0F ? &gaugesLit : &gaugesNormal;
+    case 2: return showTrails == 1.0F ? &trailsLit : &trailsNormal;
+    case 3: return colorBodies == 1.0F ? &colorsLit : &colorsNormal;
+    case 4: return frictionOn == 1.0F ? &frictionLit : &frictionNormal;
+    case 5: return &eraseNormal;
+    case 8: return halted == 1.0F ? &haltLit : &haltNormal;
+    case 9: return &exitPicture;
+    default: return nullptr;
+  }
+}
+
+void toggleModel(float& s) { s = s == 0.0F ? 1.0F : 0.0F; }
+
+}  // namespace
+
+void InvariantChecker::broken(const char* format, ...) {
+  if (violation_[0] != '\0') return;  // the first one explains the rest
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(violation_, sizeof violation_, format, args);
+  va_end(args);
+}
+
+void InvariantChecker::begin() {
+  // The switches as start-up leaves them.
+  model_ = Model{0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 9.0F};
+  steps_ = captures_ = blankedDrawn_ = 0;
+  firstBlankedX_ = firstBlankedY_ = -1;
+  gaugesDrawn_ = false;
+  exited_ = false;
+  violation_[0] = '\0';
+  blanked_.clear();
+  std::memset(reference_, 0, sizeof reference_);
+  for (int a = 20; a <= 459; ++a) {
+    reference_[20][a] = reference_[459][a] = reference_[a][20] = reference_[a][459] = frameColour;
+  }
+  for (int a = 22; a <= 457; ++a) {
+    reference_[22][a] = reference_[457][a] = reference_[a][22] = reference_[a][457] = frameColour;
+  }
+  for (const Picture*& p : referencePicture_) p = nullptr;
+  rebaseBodies();
+}
+
+void InvariantChecker::rebaseBodies() {
+  for (int i = 0; i < bodiesInUse; ++i) before_[i] = bodyAt(i);
+}
+
+bool InvariantChecker::marked(int x, int y) const {
+  for (const Pixel& p : blanked_)
+    if (p.x == x && p.y == y) return true;
+  return false;
+}
+
+void InvariantChecker::unmarkRect(int x1, int y1, int x2, int y2) {
+  std::erase_if(blanked_, [&](const Pixel& p) { return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; });
+}
+
+void InvariantChecker::blankAt(float x, float y) {
+  const double px = std::nearbyint(static_cast<double>(x));  // ties to even, as the pixel services round
+  const double py = std::nearbyint(static_cast<double>(y));
+  if (!(px >= 0 && px < screenWidth && py >= 0 && py < screenHeight)) return;
+  const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+  if (referenceColour(ix, iy) != 0) {
+    if (blankedDrawn_++ == 0) {
+      firstBlankedX_ = ix;
+      firstBlankedY_ = iy;
+    }
+  }
+  // Inside the visible window anything goes anyway.
+  if (ix >= 24 && ix <= 455 && iy >= 24 && iy <= 455) return;
+  if (!marked(ix, iy)) blanked_.push_back({ix, iy});
+}
+
+// What a pixel outside the world shows when nothing blanked it: the reference,
+// or, in a drawn gauge cell, its outline (the face varies with the needle).
+int InvariantChecker::referenceColour(int x, int y) const {
+  if (gaugesDrawn_) {
+    for (int i = 0; i < bodiesInUse; ++i) {
+      const GaugeCell c = gaugeCell(i);
+      if (onBox(x, y, c.cx - 17, c.cy - 17, c.cx + 17, c.cy + 17)) return gaugeOutline;
+      if (x == c.cx && y == c.cy) return needleColour_[i];
+    }
+  }
+  return reference_[y][x];
+}
+
+void InvariantChecker::followPass(const Key& taken) {
+  const int command = taken.empty() ? -1 : commandOf(taken);
+  bool setupRan = false;
+  int redrawnRow = 0;
+  if (command >= 0) {
+    model_.commandIndex = static_cast<float>(command);
+    switch (command) {
+      case 1: toggleModel(model_.showGauges); redrawnRow = 1; break;
+      case 2: toggleModel(model_.showTrails); redrawnRow = 2; break;
+      case 3: toggleModel(model_.colorBodies); redrawnRow = 3; break;
+      case 4: toggleModel(model_.frictionOn); redrawnRow = 4; break;
+      case 5: redrawnRow = 5; break;
+      case 6:
+      case 7: setupRan = true; break;
+      case 8: toggleModel(model_.halted); redrawnRow = 8; break;
+      case 9: redrawnRow = 9; exited_ = true; break;
+      default: break;
+    }
+  }
+  // A redrawn button has its picture back whole: no blank of it survives.
+  if (redrawnRow != 0) unmarkRect(panelLeft + 1, pictureTop(redrawnRow), 561, pictureTop(redrawnRow) + 15);
+
+  const bool stepRan = model_.halted == 0.0F && command != 9;
+  if (stepRan) {
+    ++steps_;
+    if (model_.showGauges == 1.0F) {
+      gaugesDrawn_ = true;
+      for (int i = 0; i < bodiesInUse; ++i) {
+        needleColour_[i] = static_cast<int>(15.0F - model_.colorBodies * static_cast<float>(i));
+        const GaugeCell c = gaugeCell(i);
+        unmarkRect(c.cx - 17, c.cy - 17, c.cx + 17, c.cy + 17);
+      }
+    }
+  }
+  followBodies(stepRan, setupRan);
+  rebaseBodies();
+}
+
+void InvariantChecker::followBodies(bool stepRan, bool setupRan) {
+  for (int i = 0; i < bodiesInUse; ++i) {
+    const Body& was = before_[i];
+    const Body now = bodyAt(i);
+    if (!stepRan) {
+      // Without a step only a setup moves bodies, and it leaves the previous positions.
+      const bool unchanged = setupRan ? sameBits(now.prevX, was.prevX) && sameBits(now.prevY, was.prevY)
+                                      : sameBody(now, was);
+      if (!unchanged) broken("body %d changed in a pass that ran no step%s", i, setupRan ? " (after a setup)" : "");
+      continue;
+    }
+    // The move pass: from the previous position by the velocity.
+    if (!sameBits(now.x, now.prevX + now.vx) || !sameBits(now.y, now.prevY + now.vy))
+      broken("body %d at (%g, %g) is not its previous position (%g, %g) plus its velocity (%g, %g)", i, now.x, now.y,
+             now.prevX, now.prevY, now.vx, now.vy);
+    if (setupRan) continue;  // the step started from the setup's places, which only the program saw
+    // The previous position is where the step started from, unless the body
+    // was captured: then it is where it was placed anew, outside the world.
+    if (sameBits(now.prevX, was.x) && sameBits(now.prevY, was.y)) continue;
+    ++captures_;
+    const bool outsideOnBothAxes =
+        (now.prevX <= 0.0F || now.prevX >= 480.0F) && (now.prevY <= 0.0F || now.prevY >= 480.0F);
+    if (!outsideOnBothAxes)
+      broken("body %d was placed anew at (%g, %g), inside the world on an axis", i, now.prevX, now.prevY);
+    if (std::isfinite(was.x) && std::isfinite(was.y)) blankAt(was.x, was.y);
+  }
+}
+
+const char* InvariantChecker::check() {
+  if (violation_[0] == '\0' && checkState()) checkScreen();
+  return violation_;
+}
+
+bool InvariantChecker::checkState() {
+  if (pendingFault() != Fault::none) {
+    broken("an arithmetic fault is pending: %s in %s", faultName(pendingFault()), pendingFaultPlace());
+    return false;
+  }
+  const struct {
+    const char* name;
+    float value, model;
+  } switches[] = {
+      {"showGauges", showGauges, model_.showGauges}, {"showTrails", showTrails, model_.showTrails},
+      {"colorBodies", colorBodies, model_.colorBodies}, {"frictionOn", frictionOn, model_.frictionOn},
+      {"halted", halted, model_.halted},
+  };
+  for (const auto& s : switches) {
+    if (!sameBits(s.value, 0.0F) && !sameBits(s.value, 1.0F)) {
+      broken("switch %s holds %g, not 0 or 1", s.name, s.value);
+      return false;
+    }
+    if (s.value != s.model) {
+      broken("switch %s is %g, but the keys taken make it %g", s.name, s.value, s.model);
+      return false;
+    }
+  }
+  if (!(commandIndex >= 0.0F && commandIndex <= 9.0F && std::floor(commandIndex) == commandIndex)) {
+    broken("commandIndex holds %g, not a whole number 0 to 9", commandIndex);
+    return false;
+  }
+  if (commandIndex != model_.commandIndex) {
+    broken("commandIndex is %g, but the last key taken makes it %g", commandIndex, model_.commandIndex);
+    return false;
+  }
+  for (int i = 0; i < bodiesInUse; ++i) {
+    const Body b = bodyAt(i);
+    if (!allFinite(b)) {
+      broken("body %d holds a value that is not finite: x %g y %g vx %g vy %g mass %g prev %g %g", i, b.x, b.y, b.vx,
+             b.vy, b.mass, b.prevX, b.prevY);
+      return false;
+    }
+    if (b.mass < 0.0F) {
+      broken("body %d has the negative mass %g", i, b.mass);
+      return false;
+    }
+  }
+  const float* const fields[] = {bodies.x, bodies.y, bodies.vx, bodies.vy, bodies.mass, bodies.prevX, bodies.prevY};
+  for (const float* field : fields)
+    for (int i = bodiesInUse; i < bodySlots; ++i)
+      if (std::bit_cast<std::uint32_t>(field[i]) != 0) {
+        broken("slot %d of the body table, never in use, holds %g", i, field[i]);
+        return false;
+      }
+  return true;
+}
+
+void InvariantChecker::drawReference(int row) {
+  const Picture* p = pictureFor(row, model_.showGauges, model_.showTrails, model_.colorBodies, model_.frictionOn,
+                                model_.halted);
+  if (p == referencePicture_[row]) return;
+  referencePicture_[row] = p;
+  for (int c = 1; c <= p->width; ++c)
+    for (int r = 0; r < pictureHeight; ++r)
+      reference_[pictureTop(row) + r][panelLeft + c] = static_cast<std::uint8_t>(pictureColour(p->rows[r][c - 1]));
+}
+
+// Pixels x1..x2 of row y show the reference, or 0 where a capture blanked them.
+bool InvariantChecker::checkRowAgainstReference(int y, int x1, int x2) {
+  const std::uint8_t* shown = screen.pixels[y];
+  const std::uint8_t* want = reference_[y];
+  unsigned differs = 0;  // an OR of XORs: vectorized, and no library call
+  for (int x = x1; x <= x2; ++x) differs |= shown[x] ^ want[x];
+  if (differs == 0) return true;
+  for (int x = x1; x <= x2; ++x) {
+    if (shown[x] == want[x] || (shown[x] == 0 && marked(x, y))) continue;
+    char where[80];
+    describe(x, y, where, sizeof where);
+    broken("pixel (%d, %d) in %s is colour %d, not %d", x, y, where, shown[x], want[x]);
+    return false;
+  }
+  return true;
+}
+
+// A drawn gauge: a white outline, a black face, and the needle in its body's
+// colour from the centre no farther than its length reaches.
+bool InvariantChecker::checkGaugeCells() {
+  for (int i = 0; i < bodiesInUse; ++i) {
+    const GaugeCell c = gaugeCell(i);
+    const auto needle = static_cast<std::uint8_t>(needleColour_[i]);
+    // Any difference, summed without branches (the compiler vectorizes the
+    // runs); the slow look finds the pixel and lets blanked ones pass.
+    unsigned bad = pixelAt(c.cx, c.cy) ^ needle;
+    for (int dy = -17; dy <= 17; ++dy) {
+      const std::uint8_t* row = screen.pixels[c.cy + dy] + c.cx;
+      if (dy == -17 || dy == 17) {
+        for (int dx = -17; dx <= 17; ++dx) bad |= row[dx] ^ gaugeOutline;
+        continue;
+      }
+      bad |= (row[-17] ^ gaugeOutline) | (row[17] ^ gaugeOutline);
+      int reach = -1;  // the needle's pixels on this row lie within -reach..reach
+      while ((reach + 1) * (reach + 1) + dy * dy <= needleReachSquared) ++reach;
+      for (int dx = -16; dx < -reach; ++dx) bad |= row[dx];
+      for (int dx = reach + 1; dx <= 16; ++dx) bad |= row[dx];
+      for (int dx = -reach; dx <= reach; ++dx) bad |= static_cast<unsigned>(row[dx] != 0 && row[dx] != needle);
+    }
+    if (bad != 0 && !checkGaugeCellSlowly(i)) return false;
+  }
+  return true;
+}
+
+bool InvariantChecker::checkGaugeCellSlowly(int i) {
+  const GaugeCell c = gaugeCell(i);
+  for (int dy = -17; dy <= 17; ++dy)
+    for (int dx = -17; dx <= 17; ++dx) {
+      const int x = c.cx + dx, y = c.cy + dy;
+      const int p = pixelAt(x, y);
+      const bool outline = dx == -17 || dx == 17 || dy == -17 || dy == 17;
+      bool fine = false;
+      if (outline) fine = p == gaugeOutline;
+      else if (dx == 0 && dy == 0) fine = p == needleColour_[i];
+      else if (dx * dx + dy * dy > needleReachSquared) fine = p == 0;
+      else fine = p == 0 || p == needleColour_[i];
+      if (fine || (p == 0 && marked(x, y))) continue;
+      broken("pixel (%d, %d) of gauge %d's %s is colour %d (needle colour %d)", x, y, i, outline ? "outline" : "face",
+             p, needleColour_[i]);
+      return false;
+    }
+  return true;
+}
+
+bool InvariantChecker::checkScreen() {
+  for (const int row : {1, 2, 3, 4, 5, 8, 9}) drawReference(row);
+  for (int y = 0; y < screenHeight; ++y) {
+    // The world's visible window and the drawn gauge cells are checked on their
+    // own terms; the rest of the row must match the reference.
+    int x = 0;
+    if (y >= 24 && y <= 455) {
+      if (!checkRowAgainstReference(y, 0, 23)) return false;
+      x = 456;
+    }
+    const int gaugeRow = (y - 19) / 36;
+    const bool inGaugeRow = gaugesDrawn_ && y >= 19 && y <= 161 && (y - 19) % 36 <= 34;
+    if (inGaugeRow) {
+      if (!checkRowAgainstReference(y, x, 460)) return false;
+      for (int column = 0; column < 4; ++column) {
+        const int left = 461 + 36 * column;
+        const bool hasBody = 4 * gaugeRow + column < bodiesInUse;
+        if (!hasBody && !checkRowAgainstReference(y, left, left + 34)) return false;
+        if (column < 3 && !checkRowAgainstReference(y, left + 35, left + 35)) return false;
+      }
+      x = 604;
+    }
+    if (!checkRowAgainstReference(y, x, screenWidth - 1)) return false;
+  }
+  return !gaugesDrawn_ || checkGaugeCells();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// Leaves the main loop from a check: the run is over.
+struct RunStopped {};
+}  // namespace
+
+CheckedHost::CheckedHost(float timeOfDay, long passLimit, long stepLimit)
+    : HeadlessHost(timeOfDay, {}, passLimit), checker_(std::make_unique<InvariantChecker>()), stepLimit_(stepLimit) {}
+
+CheckedHost::~CheckedHost() = default;
+
+bool CheckedHost::offer(Key key) {
+  if (!pushKey(key)) return false;
+  waiting_[(oldest_ + count_) % keyBufferCapacity] = key;
+  ++count_;
+  return true;
+}
+
+void CheckedHost::service() {
+  HeadlessHost::service();
+  const long pass = passesStarted();
+  queueKeys(pass);
+  taken_ = Key{};
+  if (keysWaiting() != count_) {
+    std::snprintf(hostViolation_, sizeof hostViolation_,
+                  "the keyboard buffer holds %d keys, but %d were offered and not yet taken", keysWaiting(), count_);
+    violationPass_ = pass;
+    throw RunStopped{};
+  }
+  if (count_ > 0) {  // the key that this pass's poll takes, oldest first
+    taken_ = waiting_[oldest_];
+    oldest_ = (oldest_ + 1) % keyBufferCapacity;
+    --count_;
+  }
+}
+
+void CheckedHost::checkNow(long pass) {
+  ++checks_;
+  if (checker_->check()[0] == '\0') return;
+  violationPass_ = pass;
+  throw RunStopped{};
+}
+
+void CheckedHost::beforePass(long pass) {
+  if (pass == 1) {
+    checker_->begin();
+    checkNow(0);
+    return;
+  }
+  checker_->followPass(taken_);
+  passEnded(pass - 1, taken_);
+  if (stepLimit_ >= 0 && checker_->steps() >= stepLimit_) {
+    checkNow(pass - 1);
+    throw RunStopped{};
+  }
+  if (checkAfter(pass - 1, taken_)) checkNow(pass - 1);
+}
+
+CheckedHost::Outcome CheckedHost::runChecked() {
+  Outcome out{};
+  oldest_ = count_ = 0;
+  checks_ = 0;
+  violationPass_ = 0;
+  hostViolation_[0] = '\0';
+  try {
+    out.run = run();
+    // The last pass: the limit stopped the loop, or the program ended in it.
+    const long last = out.run.passes;
+    if (last >= 1) {
+      checker_->followPass(taken_);
+      passEnded(last, taken_);
+    }
+    if (out.run.ended && out.run.status != 0) {
+      std::snprintf(hostViolation_, sizeof hostViolation_, "the program ended with status %d: %s", out.run.status,
+                    out.run.failure);
+      violationPass_ = last;
+    } else if (out.run.ended != checker_->exited()) {
+      std::snprintf(hostViolation_, sizeof hostViolation_, "%s",
+                    out.run.ended ? "the program ended, but no exit key was taken"
+                                  : "the exit key was taken, but the program went on");
+      violationPass_ = last;
+    } else {
+      checkNow(last);
+    }
+  } catch (const RunStopped&) {
+    out.run.passes = passesStarted();
+  }
+  out.checks = checks_;
+  out.pass = violationPass_;
+  out.violation = hostViolation_[0] != '\0' ? hostViolation_ : checker_->check();
+  return out;
+}
+
+}  // namespace gravbox::reliability
