@@ -10,6 +10,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 .PHONY: all deps build build-sanitize run test test-release test-sanitize bench clean
+.PHONY: soak
 
 all: build
 
@@ -34,6 +35,10 @@ test-release: build
 
 test-sanitize: build-sanitize
 	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# 10^8 simulation steps with random keys and the invariants checked.
+soak: build
+	./$(BUILD_DIR)/tests/reliability/gravbox_soak 100000000
 
 bench: build
 	bash bench/run $(BUILD_DIR)

@@ -493,7 +493,7 @@ CheckedHost::Outcome CheckedHost::runChecked() {
       checkNow(last);
     }
   } catch (const RunStopped&) {
-    out.run.passes = passesStarted();
+    out.run.passes = passesStarted() - 1;  // the pass that was to start next never ran
   }
   out.checks = checks_;
   out.pass = violationPass_;
