@@ -10,7 +10,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 .PHONY: all deps build build-sanitize run test test-release test-sanitize bench clean
-.PHONY: soak
+.PHONY: build-fuzz fuzz test-fuzz soak
 
 all: build
 
@@ -28,13 +28,33 @@ build-sanitize: deps
 run: build
 	./$(BUILD_DIR)/gravbox
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-fuzz
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: build-sanitize
 	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The key fuzzer: clang, libFuzzer, ASan and UBSan, in a build of its own.
+# `make fuzz SECONDS=N` runs it N seconds on a fresh copy of the seed corpus;
+# new inputs and any failing one stay in the build directory. FUZZ_FLAGS adds
+# libFuzzer flags, e.g. FUZZ_FLAGS="-jobs=8 -workers=8".
+FUZZ_DIR = $(BUILD_DIR)-fuzz
+SECONDS ?= 60
+FUZZ_FLAGS ?=
+
+build-fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVBOX_FUZZ=ON -DGRAVBOX_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target gravbox_fuzz_keys
+
+fuzz: build-fuzz
+	rm -rf $(FUZZ_DIR)/corpus && cp -r tests/reliability/corpus $(FUZZ_DIR)/corpus
+	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ./tests/reliability/gravbox_fuzz_keys -max_total_time=$(SECONDS) \
+	  -print_final_stats=1 -artifact_prefix=./ $(FUZZ_FLAGS) corpus
+
+test-fuzz:
+	$(MAKE) fuzz SECONDS=60
 
 # 10^8 simulation steps with random keys and the invariants checked.
 soak: build
@@ -44,4 +64,4 @@ bench: build
 	bash bench/run $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(FUZZ_DIR)

@@ -1,0 +1,94 @@
+// libFuzzer over the keys: the input is a time of day and a sequence of keys
+// with pass gaps; the program runs on the headless host for at most 2000
+// passes, with every invariant checked after every pass.
+//
+// Input: bytes 0-3 the time of day (little-endian, milliseconds modulo a day);
+// then three bytes per key: kind, value, gap.
+//   kind % 4 = 0 or 1: the command letter "gtcfesph"[value % 8] (exit is rare,
+//                      so that most inputs run long)
+//   kind % 4 = 2:      the character with the code value, whatever it is
+//   kind % 4 = 3:      an extended key, scan code value
+//   gap:               passes from this key to the next; 0 puts both before
+//                      the same poll, so a run of zeros is a flood
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "invariants.h"
+#include "platform/clock.h"
+
+namespace {
+
+using gravbox::Key;
+using gravbox::reliability::CheckedHost;
+
+constexpr long passCap = 2000;
+// Passes after the last key, so that everything still waiting gets taken.
+constexpr long drainPasses = gravbox::keyBufferCapacity + 16;
+
+struct ScheduledKey {
+  long pass;
+  Key key;
+};
+
+class FuzzHost : public CheckedHost {
+ public:
+  FuzzHost(float timeOfDay, long passLimit, std::span<const ScheduledKey> keys)
+      : CheckedHost(timeOfDay, passLimit), keys_(keys) {}
+
+ protected:
+  void queueKeys(long pass) override {
+    while (next_ < keys_.size() && keys_[next_].pass == pass) offer(keys_[next_++].key);
+  }
+
+ private:
+  std::span<const ScheduledKey> keys_;
+  std::size_t next_ = 0;
+};
+
+Key keyFrom(std::uint8_t kind, std::uint8_t value) {
+  static constexpr char commandLetters[] = "gtcfesph";
+  switch (kind % 4) {
+    case 2: return Key::character(value);
+    case 3: return Key::extended(value);
+    default: return Key::character(static_cast<unsigned char>(commandLetters[value % 8]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::uint32_t ms = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8U |
+                           static_cast<std::uint32_t>(data[2]) << 16U | static_cast<std::uint32_t>(data[3]) << 24U;
+  const float timeOfDay = gravbox::wholeClockTicks(static_cast<double>(ms % 86400000U) / 1000.0);
+
+  static std::vector<ScheduledKey> keys;
+  keys.clear();
+  long pass = 1;
+  for (std::size_t k = 4; k + 3 <= size && pass <= passCap; k += 3) {
+    keys.push_back({pass, keyFrom(data[k], data[k + 1])});
+    pass += data[k + 2];
+  }
+  const long lastKeyPass = keys.empty() ? 0 : keys.back().pass;
+  const long passLimit = std::min(passCap, lastKeyPass + drainPasses);
+
+  FuzzHost host(timeOfDay, passLimit, keys);
+  const CheckedHost::Outcome out = host.runChecked();
+  if (out.violation[0] != '\0') {
+    std::fprintf(stderr, "gravbox_fuzz_keys: after pass %ld (time of day %.4f, %zu keys): %s\n", out.pass,
+                 static_cast<double>(timeOfDay), keys.size(), out.violation);
+    std::abort();
+  }
+  // The one way a drawn pixel may turn black; worth seeing when it happens.
+  if (host.checker().blankedDrawnPixels() > 0) {
+    static long seen = 0;
+    if (seen++ < 10)
+      std::fprintf(stderr, "gravbox_fuzz_keys: a capture off the world blanked the drawn pixel (%d, %d); allowed\n",
+                   host.checker().firstBlankedX(), host.checker().firstBlankedY());
+  }
+  return 0;
+}
