@@ -10,7 +10,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 .PHONY: all deps build build-sanitize run test test-release test-sanitize bench clean
-.PHONY: build-fuzz fuzz test-fuzz soak
+.PHONY: build-fuzz fuzz test-fuzz soak test-determinism
 
 all: build
 
@@ -28,7 +28,7 @@ build-sanitize: deps
 run: build
 	./$(BUILD_DIR)/gravbox
 
-test: test-release test-sanitize test-fuzz
+test: test-release test-sanitize test-fuzz test-determinism
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -56,6 +56,14 @@ fuzz: build-fuzz
 test-fuzz:
 	$(MAKE) fuzz SECONDS=60
 
+# The same runs of gravbox-replay on the Release, Debug and sanitizer builds:
+# the same bodies to the last bit and the same screen.
+test-determinism: build build-sanitize
+	cmake -S . -B $(BUILD_DIR)-debug -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DGRAVBOX_BENCH=OFF
+	cmake --build $(BUILD_DIR)-debug -j $(JOBS) --target gravbox-replay
+	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py $(BUILD_DIR)/gravbox-replay \
+	  $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
+
 # 10^8 simulation steps with random keys and the invariants checked.
 soak: build
 	./$(BUILD_DIR)/tests/reliability/gravbox_soak 100000000
@@ -64,4 +72,4 @@ bench: build
 	bash bench/run $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR)
