@@ -9,7 +9,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all deps build build-sanitize run test test-release test-sanitize bench clean
+.PHONY: all deps build build-sanitize run test test-release test-sanitize test-debug bench clean
 .PHONY: build-fuzz fuzz test-fuzz soak test-determinism
 
 all: build
@@ -28,13 +28,19 @@ build-sanitize: deps
 run: build
 	./$(BUILD_DIR)/gravbox
 
-test: test-release test-sanitize test-fuzz test-determinism
+test: test-release test-debug test-sanitize test-fuzz test-determinism
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: build-sanitize
 	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The golden runs again in an unoptimised build: no compiler choice may change the simulation.
+test-debug: deps
+	cmake -S . -B $(BUILD_DIR)-debug -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DGRAVBOX_BENCH=OFF
+	cmake --build $(BUILD_DIR)-debug -j $(JOBS) --target gravbox-replay
+	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay
 
 # The key fuzzer: clang, libFuzzer, ASan and UBSan, in a build of its own.
 # `make fuzz SECONDS=N` runs it N seconds on a fresh copy of the seed corpus;
