@@ -48,6 +48,10 @@ GifWriter::~GifWriter() {
 bool GifWriter::failed(int gifError) {
   const char* reason = GifErrorString(gifError);
   error_ = reason != nullptr ? reason : "GIF error";
+  // A writer that has failed lets go of the file at once, so that nothing is
+  // written to it later (the caller may close it as soon as it sees the failure).
+  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+  gif_ = nullptr;
   return false;
 }
 
@@ -77,6 +81,7 @@ bool GifWriter::open(std::FILE* file) {
 }
 
 bool GifWriter::addFrame(const Framebuffer& framebuffer) {
+  if (gif_ == nullptr) return false;
   // The first frame is whole: a viewer starts from the background, not from black.
   const Rectangle r = frames_ == 0 ? Rectangle{0, 0, screenWidth, screenHeight}
                                    : changedRectangle(shown_.data(), framebuffer);
@@ -103,6 +108,7 @@ bool GifWriter::addFrame(const Framebuffer& framebuffer) {
 }
 
 bool GifWriter::close() {
+  if (gif_ == nullptr) return false;
   int error = 0;
   const int closed = EGifCloseFile(gif_, &error);
   gif_ = nullptr;
