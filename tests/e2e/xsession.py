@@ -101,20 +101,24 @@ class XSession:
         env = dict(self.env, **(extra_env or {}))
         p = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.insert(1, p)
-        self.wait_for_window()
+        self.wait_for_window(process=p)
         return p
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=30)
 
-    def wait_for_window(self, title="gravbox", timeout=10.0):
+    def wait_for_window(self, title="gravbox", timeout=30.0, process=None):
+        # Generous: a loaded machine (a parallel test run beside a sanitizer build) starts slowly.
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
+            if process is not None and process.poll() is not None:
+                raise RuntimeError("gravbox ended with status %d before its window appeared: %s"
+                                   % (process.returncode, process.stderr.read().decode(errors="replace")))
             r = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title, check=False)
             if r.returncode == 0 and r.stdout.strip():
                 return r.stdout.split()[0]
             time.sleep(0.05)
-        raise RuntimeError("the gravbox window did not appear")
+        raise RuntimeError("the gravbox window did not appear within %.0f s on %s" % (timeout, self.display))
 
     def caps_lock_is_off(self):
         return "Caps Lock:   off" in self.run("xset", "q").stdout
