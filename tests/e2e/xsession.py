@@ -85,8 +85,19 @@ class XSession:
         if self.window_manager:
             self.processes.append(subprocess.Popen(["openbox"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            time.sleep(0.3)
+            self.wait_for_window_manager()
         return self
+
+    def wait_for_window_manager(self, timeout=30.0):
+        """Until the window manager has announced itself on the root window."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            r = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+            if "window id" in r.stdout:
+                time.sleep(0.2)  # and has taken its key bindings
+                return
+            time.sleep(0.05)
+        raise RuntimeError("the window manager did not start on " + self.display)
 
     def __exit__(self, *exc):
         for p in reversed(self.processes):
