@@ -131,6 +131,16 @@ class XSession:
             time.sleep(0.05)
         raise RuntimeError("the gravbox window did not appear within %.0f s on %s" % (timeout, self.display))
 
+    def wait_for_focus(self, window, timeout=30.0):
+        """Until the window manager has given the window the input focus."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            r = self.run("xdotool", "getactivewindow", check=False)
+            if r.returncode == 0 and r.stdout.strip() == str(int(window)):
+                return
+            time.sleep(0.05)
+        raise RuntimeError("window %s never got the focus on %s" % (window, self.display))
+
     def caps_lock_is_off(self):
         return "Caps Lock:   off" in self.run("xset", "q").stdout
 
