@@ -34,9 +34,7 @@ class _XEvent(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_wm_delete_window(display, window):
-    """What a window manager sends when the user closes a window: a WM_PROTOCOLS
-    client message carrying WM_DELETE_WINDOW, sent here through Xlib itself."""
+def _xlib():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -45,9 +43,38 @@ def send_wm_delete_window(display, window):
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _connect(x11, display):
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
         raise RuntimeError("cannot open display " + display)
+    return connection
+
+
+class HeldServer:
+    """A connection kept open for the whole session, so that Xvfb never resets
+    between two clients (it does when its last client leaves). Without it, on a
+    heavily loaded machine about one start in a hundred found no display right
+    after a tool had disconnected."""
+
+    def __init__(self, display):
+        self.x11 = _xlib()
+        self.connection = _connect(self.x11, display)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XCloseDisplay(self.connection)
+
+
+def send_wm_delete_window(display, window):
+    """What a window manager sends when the user closes a window: a WM_PROTOCOLS
+    client message carrying WM_DELETE_WINDOW, sent here through Xlib itself."""
+    x11 = _xlib()
+    connection = _connect(x11, display)
     event = _XEvent()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = window
@@ -62,6 +89,28 @@ def send_wm_delete_window(display, window):
         raise RuntimeError("XSendEvent failed")
 
 
+def still_screen(x, timeout=10.0):
+    """The screen once two screenshots 0.2 s apart are alike: halted, every key typed so far taken and shown."""
+    deadline = time.monotonic() + timeout
+    last = x.screenshot()
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        shot = x.screenshot()
+        if shot.pixels == last.pixels:
+            return shot
+        last = shot
+    raise AssertionError("the screen did not come to rest within %.0f s" % timeout)
+
+
+def shows_bodies(x, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if x.screenshot().count(*WORLD, lambda c: c != 0) > 0:
+            return True
+        time.sleep(0.1)
+    return False
+
+
 class FaultPathTest(unittest.TestCase):
     def assertSameRegion(self, a, b, area, message):
         differing = sum(1 for ra, rb in zip(a.region(*area), b.region(*area)) for pa, pb in zip(ra, rb) if pa != pb)
@@ -69,7 +118,7 @@ class FaultPathTest(unittest.TestCase):
 
     def assertDisplayRestored(self, x):
         search = x.run("xdotool", "search", "--name", "^gravbox$", check=False)
-        self.assertEqual(search.stdout.strip(), "", "the window is gone")
+        self.assertEqual((search.returncode, search.stdout.strip(), search.stderr), (1, "", ""), "the window is gone")
         screen = x.screenshot()
         self.assertEqual(screen.count(0, 0, screen.width - 1, screen.height - 1, lambda p: p != 0), 0,
                          "nothing of the picture is left on the screen")
@@ -81,33 +130,30 @@ class FaultPathTest(unittest.TestCase):
             ("the exit key", False, lambda x, p, wid: x.key("x")),
             ("WM_DELETE_WINDOW from a client, no window manager", False,
              lambda x, p, wid: send_wm_delete_window(x.display, int(wid))),
-            ("Alt+F4 under openbox", True, lambda x, p, wid: x.key("alt+F4")),
+            ("Alt+F4 under openbox", True, lambda x, p, wid: (x.wait_for_focus(wid), x.key("alt+F4"))),
         ]
         for name, window_manager, end in cases:
-            with self.subTest(name), XSession(window_manager=window_manager) as x:
+            with self.subTest(name), XSession(window_manager=window_manager) as x, HeldServer(x.display):
                 p = x.start(PROGRAM)
                 wid = x.wait_for_window()
-                time.sleep(0.3)
-                self.assertGreater(x.screenshot().count(*WORLD, lambda c: c != 0), 0, "the window shows the world")
+                self.assertTrue(shows_bodies(x), "the window shows the bodies")
                 end(x, p, wid)
-                self.assertEqual(wait_for_exit(p, 2.0), 0)
+                self.assertEqual(wait_for_exit(p, 5.0), 0)
                 self.assertEqual(p.stderr.read(), b"")
                 self.assertDisplayRestored(x)
 
     @unittest.skipUnless(FAULT_INJECTED, "GRAVBOX_FAULT_INJECTED names no build with an injected fault")
     def test_a_recorded_fault_ends_the_program_at_the_next_recognised_key(self):
-        with XSession() as x:
+        with XSession() as x, HeldServer(x.display):
             self.assertTrue(x.caps_lock_is_off())
             p = x.start(FAULT_INJECTED)
             time.sleep(0.3)
             x.key("q", "shift+g", "Up", "F5")
-            time.sleep(0.3)
+            time.sleep(1.0)
             self.assertIsNone(p.poll(), "keys that are no command leave the fault waiting")
 
-            started = time.monotonic()
             x.key("g")
-            self.assertEqual(wait_for_exit(p, 1.0), 1)
-            self.assertLess(time.monotonic() - started, 1.0)
+            self.assertEqual(wait_for_exit(p, 5.0), 1)
             lines = p.stderr.read().decode().splitlines()
             self.assertEqual(len(lines), 1, lines)
             self.assertIn("arithmetic fault", lines[0])
@@ -118,26 +164,22 @@ class FaultPathTest(unittest.TestCase):
         # Each switch key typed 50 times, 200 keys at once: a key lost or taken
         # twice would leave its button flipped. One more g flips GAUGES alone.
         flood = ["g", "t", "c", "f"] * 50
-        with XSession() as x:
+        with XSession() as x, HeldServer(x.display):
             self.assertTrue(x.caps_lock_is_off())
             p = x.start(PROGRAM)
             time.sleep(0.3)
             x.key("h")
-            time.sleep(0.3)
-            halted = x.screenshot()
+            halted = still_screen(x)
             x.key("g")
-            time.sleep(0.3)
-            lit = x.screenshot()
+            lit = still_screen(x)
             self.assertNotEqual(lit.region(*PANEL), halted.region(*PANEL), "g lights GAUGES")
 
             x.run("xdotool", "key", "--delay", "0", *flood)
-            time.sleep(0.5)
-            after_even = x.screenshot()
+            after_even = still_screen(x)
             self.assertSameRegion(after_even, lit, PANEL, "50 of each switch key change no button")
 
             x.run("xdotool", "key", "--delay", "0", *(flood + ["g"]))
-            time.sleep(0.5)
-            after_odd = x.screenshot()
+            after_odd = still_screen(x)
             self.assertSameRegion(after_odd, halted, PANEL, "and one more g puts GAUGES back")
 
             for s in (lit, after_even, after_odd):
@@ -145,7 +187,7 @@ class FaultPathTest(unittest.TestCase):
                 self.assertEqual(s.count(*GAUGES, lambda c: c != 0), 0, "halted: no gauge is drawn")
             self.assertIsNone(p.poll())
             x.key("x")
-            self.assertEqual(wait_for_exit(p, 2.0), 0)
+            self.assertEqual(wait_for_exit(p, 5.0), 0)
 
 
 if __name__ == "__main__":
