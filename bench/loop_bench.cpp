@@ -2,6 +2,7 @@
 // the same simulation in both, the difference is the window's own cost.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/headless_host.h"
@@ -54,9 +55,41 @@ SdlHost* openWindow(benchmark::State& state) {
 
 void BM_PassSdlWindow(benchmark::State& state) {
   if (openWindow(state) == nullptr) return;
-  passes(state, state.range(0) != 0, [&] { openWindow(state); });
+  passes(state, state.range(0) != 0, [&] {
+    // The restart repaints the whole window: start-up's cost, not a pass's.
+    openWindow(state)->presentAll();
+  });
 }
 BENCHMARK(BM_PassSdlWindow)->ArgName("halted")->Arg(0)->Arg(1);
+
+// The two hosts in turns, over the same 20000 passes from the same start, so
+// that a machine whose speed drifts (a shared one) still gives a fair ratio.
+void BM_PassWindowOverHeadless(benchmark::State& state) {
+  SdlHost* window = openWindow(state);
+  if (window == nullptr) return;
+  HeadlessHost headless(43200.0F, {}, -1);
+  using Clock = std::chrono::steady_clock;
+  auto timePasses = [] {
+    const auto started = Clock::now();
+    for (int k = 0; k < passesPerStart; ++k) runPass();
+    return std::chrono::duration<double, std::nano>(Clock::now() - started).count();
+  };
+  double headlessNs = 0, windowNs = 0;
+  for (auto _ : state) {
+    headless.start();
+    const double h = timePasses();
+    openWindow(state)->presentAll();
+    const double w = timePasses();
+    headlessNs += h;
+    windowNs += w;
+    state.SetIterationTime((h + w) * 1e-9);
+  }
+  const double blocks = static_cast<double>(state.iterations()) * passesPerStart;
+  state.counters["headless_ns"] = headlessNs / blocks;
+  state.counters["window_ns"] = windowNs / blocks;
+  state.counters["ratio"] = windowNs / headlessNs;
+}
+BENCHMARK(BM_PassWindowOverHeadless)->UseManualTime()->Iterations(50);
 
 // The whole framebuffer to the screen, at the scale the X screen gives.
 void BM_PresentWholeScreen(benchmark::State& state) {
