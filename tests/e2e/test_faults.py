@@ -111,6 +111,16 @@ def shows_bodies(x, timeout=10.0):
     return False
 
 
+def close_with_alt_f4(x, p, wid):
+    """Alt+F4 to the window manager, again while the program runs: on a loaded machine
+    a window manager that has just started may not yet have taken its key bindings."""
+    x.wait_for_focus(wid)
+    for _ in range(10):
+        x.key("alt+F4")
+        if wait_for_exit(p, 1.0) is not None:
+            return
+
+
 class FaultPathTest(unittest.TestCase):
     def assertSameRegion(self, a, b, area, message):
         differing = sum(1 for ra, rb in zip(a.region(*area), b.region(*area)) for pa, pb in zip(ra, rb) if pa != pb)
@@ -130,7 +140,7 @@ class FaultPathTest(unittest.TestCase):
             ("the exit key", False, lambda x, p, wid: x.key("x")),
             ("WM_DELETE_WINDOW from a client, no window manager", False,
              lambda x, p, wid: send_wm_delete_window(x.display, int(wid))),
-            ("Alt+F4 under openbox", True, lambda x, p, wid: (x.wait_for_focus(wid), x.key("alt+F4"))),
+            ("Alt+F4 under openbox", True, close_with_alt_f4),
         ]
         for name, window_manager, end in cases:
             with self.subTest(name), XSession(window_manager=window_manager) as x, HeldServer(x.display):
