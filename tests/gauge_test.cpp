@@ -17,6 +17,7 @@
 #include "shell/switches.h"
 #include "simulation/body_table.h"
 #include "simulation/world.h"
+#include "sim_world.h"
 
 namespace gravbox {
 namespace {
@@ -59,11 +60,7 @@ Needle needleOf(int i) {
 class Gauge : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetProgramState();
-    pi = 3.1415926F;
-    worldWidth = 480.0F;
-    worldHeight = 480.0F;
-    lastBody = 14.0F;
+    prepareWorld(14.0F);
     colorBodies = 1.0F;
   }
 
