@@ -1,31 +1,48 @@
 # gravbox: `make run` builds and starts the program, `make test` builds and runs
-# every test. Both install whatever Debian packages are missing first.
+# every test. Both install whatever Debian packages they are missing first:
+# `make run` only what the game needs, `make test` the rest too.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+
+# The test builds treat warnings as errors and need every optional part.
+CHECKED = -DGRAVBOX_WERROR=ON -DGRAVBOX_REQUIRE_ALL=ON
 
 # The sanitizer build stops at the first report of either sanitizer.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all deps build build-sanitize run test test-release test-sanitize test-debug bench clean
-.PHONY: build-fuzz fuzz test-fuzz soak test-determinism
+.PHONY: all deps-run deps build build-game build-sanitize build-debug run test test-release test-sanitize
+.PHONY: test-debug bench clean build-fuzz fuzz test-fuzz soak test-determinism
 
 all: build
 
+deps-run:
+	@bash .ci/install-deps run
+
 deps:
-	@bash .ci/install-deps
+	@bash .ci/install-deps test
+
+# The game alone: a compiler, CMake and SDL2 are all it needs.
+build-game: deps-run
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target gravbox
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CHECKED)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(BUILD_DIR)-sanitize -DCMAKE_BUILD_TYPE=Debug -DGRAVBOX_SANITIZE=ON -DGRAVBOX_BENCH=OFF
+	cmake -S . -B $(BUILD_DIR)-sanitize -DCMAKE_BUILD_TYPE=Debug $(CHECKED) -DGRAVBOX_SANITIZE=ON -DGRAVBOX_BENCH=OFF
 	cmake --build $(BUILD_DIR)-sanitize -j $(JOBS)
 
-run: build
+# An unoptimised gravbox-replay, for the golden runs and the determinism check.
+build-debug: deps
+	cmake -S . -B $(BUILD_DIR)-debug -DCMAKE_BUILD_TYPE=Debug $(CHECKED) -DBUILD_TESTING=OFF -DGRAVBOX_BENCH=OFF
+	cmake --build $(BUILD_DIR)-debug -j $(JOBS) --target gravbox-replay
+
+run: build-game
 	./$(BUILD_DIR)/gravbox
 
 test: test-release test-debug test-sanitize test-fuzz test-determinism
@@ -37,9 +54,7 @@ test-sanitize: build-sanitize
 	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The golden runs again in an unoptimised build: no compiler choice may change the simulation.
-test-debug: deps
-	cmake -S . -B $(BUILD_DIR)-debug -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DGRAVBOX_BENCH=OFF
-	cmake --build $(BUILD_DIR)-debug -j $(JOBS) --target gravbox-replay
+test-debug: build-debug
 	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay
 
 # The key fuzzer: clang, libFuzzer, ASan and UBSan, in a build of its own.
@@ -51,7 +66,7 @@ SECONDS ?= 60
 FUZZ_FLAGS ?=
 
 build-fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVBOX_FUZZ=ON -DGRAVBOX_BENCH=OFF
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CHECKED) -DGRAVBOX_FUZZ=ON -DGRAVBOX_BENCH=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target gravbox_fuzz_keys
 
 fuzz: build-fuzz
@@ -64,9 +79,7 @@ test-fuzz:
 
 # The same runs of gravbox-replay on the Release, Debug and sanitizer builds:
 # the same bodies to the last bit and the same screen.
-test-determinism: build build-sanitize
-	cmake -S . -B $(BUILD_DIR)-debug -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DGRAVBOX_BENCH=OFF
-	cmake --build $(BUILD_DIR)-debug -j $(JOBS) --target gravbox-replay
+test-determinism: build build-sanitize build-debug
 	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py $(BUILD_DIR)/gravbox-replay \
 	  $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
 

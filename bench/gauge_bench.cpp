@@ -4,9 +4,9 @@
 
 #include "instruments/gauge.h"
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
+#include "hosts/headless/headless_host.h"
+#include "state/switches.h"
+#include "state/body_table.h"
 #include "simulation/step.h"
 
 namespace gravbox {

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "platform/host.h"
-#include "platform/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 
 namespace {
 

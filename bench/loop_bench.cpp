@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/headless_host.h"
-#include "platform/sdl_host.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/window/sdl_host.h"
 #include "shell/main_loop.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "shell/startup.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 
 namespace gravbox {
 namespace {

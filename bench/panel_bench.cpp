@@ -4,7 +4,7 @@
 #include "panel/draw_picture.h"
 #include "panel/picture_catalogue.h"
 #include "platform/framebuffer.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 namespace {

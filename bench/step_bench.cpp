@@ -6,12 +6,12 @@
 
 #include "platform/random.h"
 #include "scenarios/setups.h"
-#include "shell/program_state.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
+#include "state/program_state.h"
+#include "state/switches.h"
+#include "state/body_table.h"
 #include "simulation/step.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 namespace {

@@ -5,9 +5,9 @@
 #include "platform/framebuffer.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
-#include "simulation/world.h"
+#include "state/switches.h"
+#include "state/body_table.h"
+#include "state/world.h"
 
 namespace gravbox {
 

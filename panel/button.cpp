@@ -5,8 +5,8 @@
 #include "platform/faults.h"
 #include "platform/rounding.h"
 #include "scenarios/clear_world.h"
-#include "shell/switches.h"
-#include "simulation/world.h"
+#include "state/switches.h"
+#include "state/world.h"
 
 namespace gravbox {
 

@@ -14,7 +14,7 @@
 #include "replay/printable.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
-#include "simulation/body_table.h"
+#include "state/body_table.h"
 
 namespace {
 

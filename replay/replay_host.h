@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "replay/gif_writer.h"
 
 namespace gravbox::replay {

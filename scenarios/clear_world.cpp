@@ -1,7 +1,7 @@
 #include "scenarios/clear_world.h"
 
 #include "platform/framebuffer.h"
-#include "simulation/world.h"
+#include "state/world.h"
 
 namespace gravbox {
 

@@ -3,9 +3,9 @@
 #include "platform/random.h"
 #include "platform/rounding.h"
 #include "scenarios/clear_world.h"
-#include "simulation/body_table.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "state/body_table.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 

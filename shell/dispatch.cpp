@@ -5,7 +5,7 @@
 #include "platform/host.h"
 #include "platform/rounding.h"
 #include "scenarios/setups.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 
 namespace gravbox {
 

@@ -2,7 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "shell/dispatch.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 #include "simulation/step.h"
 
 namespace gravbox {

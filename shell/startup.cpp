@@ -7,9 +7,9 @@
 #include "platform/rounding.h"
 #include "scenarios/setups.h"
 #include "shell/main_loop.h"
-#include "shell/switches.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "state/switches.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 

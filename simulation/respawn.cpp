@@ -2,9 +2,9 @@
 
 #include "platform/framebuffer.h"
 #include "platform/random.h"
-#include "simulation/body_table.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "state/body_table.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 

@@ -5,10 +5,10 @@
 #include "instruments/gauge.h"
 #include "platform/framebuffer.h"
 #include "platform/rounding.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
+#include "state/switches.h"
+#include "state/body_table.h"
 #include "simulation/respawn.h"
-#include "simulation/world.h"
+#include "state/world.h"
 
 namespace gravbox {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/faults.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/rounding.h"
 
 namespace gravbox {

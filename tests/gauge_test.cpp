@@ -12,11 +12,11 @@
 #include "instruments/gauge.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
-#include "shell/program_state.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
-#include "simulation/world.h"
+#include "hosts/headless/headless_host.h"
+#include "state/program_state.h"
+#include "state/switches.h"
+#include "state/body_table.h"
+#include "state/world.h"
 #include "sim_world.h"
 
 namespace gravbox {

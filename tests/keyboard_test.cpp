@@ -3,11 +3,11 @@
 
 #include <array>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/keyboard.h"
 #include "shell/dispatch.h"
-#include "shell/program_state.h"
-#include "shell/switches.h"
+#include "state/program_state.h"
+#include "state/switches.h"
 
 namespace gravbox {
 namespace {

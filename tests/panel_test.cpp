@@ -10,9 +10,9 @@
 #include "panel/picture_catalogue.h"
 #include "panel_checks.h"
 #include "platform/faults.h"
-#include "platform/headless_host.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
+#include "hosts/headless/headless_host.h"
+#include "state/switches.h"
+#include "state/body_table.h"
 
 namespace gravbox {
 namespace {

@@ -12,7 +12,7 @@
 #include "panel/draw_picture.h"
 #include "panel/picture_catalogue.h"
 #include "panel_checks.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 namespace {

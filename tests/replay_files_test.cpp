@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/vga_palette.h"
 #include "replay/atomic_file.h"
 #include "replay/gif_writer.h"

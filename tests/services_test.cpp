@@ -9,7 +9,7 @@
 #include "platform/random.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 namespace {

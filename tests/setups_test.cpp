@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/random.h"
 #include "scenarios/setups.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 #include "sim_world.h"
 
 namespace gravbox {

@@ -2,10 +2,10 @@
 // The state that start-up leaves before the first setup, for tests that build
 // their own body tables.
 
-#include "shell/program_state.h"
-#include "simulation/body_table.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "state/program_state.h"
+#include "state/body_table.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 

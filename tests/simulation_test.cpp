@@ -7,9 +7,9 @@
 
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/random.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 #include "sim_world.h"
 #include "simulation/step.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "hosts/headless/headless_host.h"
+#include "state/switches.h"
+#include "state/body_table.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 namespace {

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);

@@ -3,7 +3,7 @@
 // only, never the program that is shipped, which has no way to inject one.
 #include "platform/host.h"
 #include "platform/real_functions.h"
-#include "platform/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 #include "shell/startup.h"
 
 namespace {

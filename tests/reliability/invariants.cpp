@@ -8,7 +8,7 @@
 
 #include "panel/picture_catalogue.h"
 #include "platform/faults.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 
 namespace gravbox::reliability {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "panel/picture.h"
 #include "platform/keyboard.h"
-#include "simulation/body_table.h"
+#include "state/body_table.h"
 
 namespace gravbox::reliability {
 

@@ -13,8 +13,8 @@
 #include "platform/framebuffer.h"
 #include "platform/rounding.h"
 #include "shell/main_loop.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
+#include "state/switches.h"
+#include "state/body_table.h"
 
 namespace gravbox::reliability {
 namespace {

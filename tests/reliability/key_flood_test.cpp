@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "invariants.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 
 namespace gravbox::reliability {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "invariants.h"
 #include "platform/clock.h"
-#include "shell/switches.h"
+#include "state/switches.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 #include <cstdio>
 
-#include "shell/program_state.h"
+#include "state/program_state.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 
 #include <SDL.h>
 
@@ -16,7 +16,7 @@
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
-#include "platform/sdl_keys.h"
+#include "hosts/window/sdl_keys.h"
 #include "platform/vga_palette.h"
 
 namespace gravbox {

@@ -1,4 +1,4 @@
-#include "simulation/world.h"
+#include "state/world.h"
 
 #include "platform/rounding.h"
 

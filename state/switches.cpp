@@ -1,4 +1,4 @@
-#include "shell/switches.h"
+#include "state/switches.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "simulation/body_table.h"
+#include "state/body_table.h"
 
 namespace gravbox {
 

@@ -1,4 +1,4 @@
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 #include <algorithm>
 
@@ -6,10 +6,10 @@
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
-#include "shell/switches.h"
-#include "simulation/body_table.h"
-#include "simulation/trig_tables.h"
-#include "simulation/world.h"
+#include "state/switches.h"
+#include "state/body_table.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 

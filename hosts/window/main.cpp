@@ -1,6 +1,6 @@
 // gravbox: the program in a real window.
 #include "platform/host.h"
-#include "platform/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 #include "shell/startup.h"
 
 int main() {

@@ -1,4 +1,4 @@
-#include "simulation/trig_tables.h"
+#include "state/trig_tables.h"
 
 #include <cmath>
 
