@@ -4,9 +4,9 @@
 
 #include "instruments/gauge.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
-#include "state/switches.h"
-#include "state/body_table.h"
+#include "state/program_state.h"
 #include "simulation/step.h"
 
 namespace gravbox {

@@ -8,10 +8,11 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/platform_state.h"
 #include "hosts/window/sdl_host.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/platform_state.h"
 #include "hosts/window/sdl_host.h"
 #include "shell/main_loop.h"
 #include "state/program_state.h"
 #include "shell/startup.h"
-#include "state/switches.h"
 
 namespace gravbox {
 namespace {

@@ -4,6 +4,7 @@
 #include "panel/draw_picture.h"
 #include "panel/picture_catalogue.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "state/program_state.h"
 
 namespace gravbox {

@@ -7,11 +7,7 @@
 #include "platform/random.h"
 #include "scenarios/setups.h"
 #include "state/program_state.h"
-#include "state/switches.h"
-#include "state/body_table.h"
 #include "simulation/step.h"
-#include "state/trig_tables.h"
-#include "state/world.h"
 
 namespace gravbox {
 namespace {
@@ -20,9 +16,7 @@ namespace {
 void prepareOrbits() {
   resetProgramState();
   seedRandom(43200.0F);
-  pi = 3.1415926F;
-  worldWidth = 480.0F;
-  worldHeight = 480.0F;
+  setWorldConstants();
   fillTrigTables();
   lastBody = 14.0F;
   colorBodies = 1.0F;

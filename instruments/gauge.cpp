@@ -5,9 +5,7 @@
 #include "platform/framebuffer.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
-#include "state/switches.h"
-#include "state/body_table.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 
@@ -64,7 +62,7 @@ void drawGauge(int i) {
     endX = cx + needleLength * cosine(h);
     endY = cy + needleLength * sine(h);
   }
-  drawLine(cx, cy, endX, endY, roundToInt(15.0F - colorBodies * static_cast<float>(i)));
+  drawLine(cx, cy, endX, endY, roundToInt(bodyColour(i)));
 }
 
 }  // namespace gravbox

@@ -5,8 +5,7 @@
 #include "platform/faults.h"
 #include "platform/rounding.h"
 #include "scenarios/clear_world.h"
-#include "state/switches.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 

@@ -4,28 +4,21 @@
 #include <cstdlib>
 
 #include "platform/host.h"
+#include "platform/platform_state.h"
 
 namespace gravbox {
 
-namespace {
-// Only the first fault is kept: it is the one that explains the rest.
-Fault firstFault = Fault::none;
-const char* firstFaultPlace = "";
-}  // namespace
-
 void recordFault(Fault fault, const char* where) {
-  if (firstFault != Fault::none) return;
-  firstFault = fault;
-  firstFaultPlace = where;
+  FaultRegister& faults = platformState.faults;
+  if (faults.first != Fault::none) return;
+  faults.first = fault;
+  faults.place = where;
 }
 
-Fault pendingFault() { return firstFault; }
-const char* pendingFaultPlace() { return firstFaultPlace; }
+Fault pendingFault() { return platformState.faults.first; }
+const char* pendingFaultPlace() { return platformState.faults.place; }
 
-void clearFaults() {
-  firstFault = Fault::none;
-  firstFaultPlace = "";
-}
+void clearFaults() { platformState.faults = FaultRegister{}; }
 
 const char* faultName(Fault fault) {
   switch (fault) {
@@ -38,11 +31,12 @@ const char* faultName(Fault fault) {
 }
 
 void endOnPendingFault() {
-  if (firstFault == Fault::none) return;
+  const FaultRegister& faults = platformState.faults;
+  if (faults.first == Fault::none) return;
   char line[200];
   std::snprintf(line, sizeof line,
                 "gravbox: arithmetic fault (%s in %s); the simulation cannot go on, please report this",
-                faultName(firstFault), firstFaultPlace);
+                faultName(faults.first), faults.place);
   host().fail(line);
 }
 

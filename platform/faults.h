@@ -7,6 +7,12 @@ namespace gravbox {
 
 enum class Fault { none, overflow, divisionByZero, invalidOperation };
 
+// Only the first fault is kept: it is the one that explains the rest.
+struct FaultRegister {
+  Fault first = Fault::none;
+  const char* place = "";  // the operation it happened in
+};
+
 void recordFault(Fault fault, const char* where);
 Fault pendingFault();
 const char* pendingFaultPlace();

@@ -7,11 +7,10 @@
 #include <iterator>
 
 #include "platform/host.h"
+#include "platform/platform_state.h"
 #include "platform/rounding.h"
 
 namespace gravbox {
-
-Framebuffer screen;
 
 namespace {
 

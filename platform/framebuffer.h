@@ -16,8 +16,6 @@ struct Framebuffer {
   bool changed;
 };
 
-extern Framebuffer screen;
-
 // Switches to the 640 x 480 screen with every pixel colour 0.
 void setGraphicsMode();
 // Every pixel of the screen to colour 0.
@@ -32,7 +30,5 @@ void drawLine(double x1, double y1, double x2, double y2, int colour);
 void drawBox(double x1, double y1, double x2, double y2, int colour);
 // Every pixel of that rectangle, edges included.
 void fillBox(double x1, double y1, double x2, double y2, int colour);
-
-inline int pixelAt(int x, int y) { return screen.pixels[y][x]; }
 
 }  // namespace gravbox

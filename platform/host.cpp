@@ -11,6 +11,10 @@ Host* currentHost = nullptr;
 
 void useHost(Host& h) { currentHost = &h; }
 
+Host::~Host() {
+  if (currentHost == this) currentHost = nullptr;
+}
+
 Host& host() {
   if (currentHost == nullptr) {
     std::fputs("gravbox: internal error: no host was set up before the program started\n", stderr);

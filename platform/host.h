@@ -7,7 +7,11 @@ namespace gravbox {
 
 class Host {
  public:
-  virtual ~Host() = default;
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  // A host that goes away stops being the current one.
+  virtual ~Host();
 
   // Makes the 640 x 480 screen visible; ends the program with a report when it cannot.
   virtual void openScreen() = 0;

@@ -1,19 +1,12 @@
 #include "platform/keyboard.h"
 
 #include "platform/host.h"
+#include "platform/platform_state.h"
 
 namespace gravbox {
 
-namespace {
-struct KeyRing {
-  Key keys[keyBufferCapacity];
-  int oldest = 0;
-  int count = 0;
-};
-KeyRing ring;
-}  // namespace
-
 bool pushKey(Key key) {
+  KeyBuffer& ring = platformState.keyboard;
   if (key.empty() || ring.count == keyBufferCapacity) return false;
   ring.keys[(ring.oldest + ring.count) % keyBufferCapacity] = key;
   ++ring.count;
@@ -22,6 +15,7 @@ bool pushKey(Key key) {
 
 Key pollKey() {
   host().service();
+  KeyBuffer& ring = platformState.keyboard;
   if (ring.count == 0) return Key{};
   const Key key = ring.keys[ring.oldest];
   ring.oldest = (ring.oldest + 1) % keyBufferCapacity;
@@ -29,8 +23,8 @@ Key pollKey() {
   return key;
 }
 
-int keysWaiting() { return ring.count; }
+int keysWaiting() { return platformState.keyboard.count; }
 
-void clearKeyboard() { ring = KeyRing{}; }
+void clearKeyboard() { platformState.keyboard = KeyBuffer{}; }
 
 }  // namespace gravbox

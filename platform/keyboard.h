@@ -32,6 +32,13 @@ inline constexpr unsigned char f11 = 133, f12 = 134;
 // More keys than anyone can type between two passes of the loop.
 inline constexpr int keyBufferCapacity = 256;
 
+// The keys typed and not yet taken, oldest first, in a ring.
+struct KeyBuffer {
+  Key keys[keyBufferCapacity];
+  int oldest = 0;  // where the oldest waiting key stands
+  int count = 0;   // how many keys wait
+};
+
 // Puts a key at the end of the buffer. When the buffer is full the new key is
 // dropped and false returned; the keys already waiting are left as they are.
 bool pushKey(Key key);

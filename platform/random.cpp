@@ -1,65 +1,58 @@
 #include "platform/random.h"
 
-#include <bit>
+#include <cstring>
 #include <stdexcept>
+
+#include "platform/platform_state.h"
 
 namespace gravbox {
 
 namespace {
 
-struct Pcg32 {
-  std::uint64_t state = 0;
-  std::uint64_t inc = 0;
-};
-
-Pcg32 generator;
-
-std::uint32_t next(Pcg32& rng) {
+std::uint32_t next(RandomState& rng) {
   const std::uint64_t old = rng.state;
-  rng.state = old * 6364136223846793005ULL + rng.inc;
+  rng.state = old * 6364136223846793005ULL + rng.increment;
   const auto xorShifted = static_cast<std::uint32_t>(((old >> 18U) ^ old) >> 27U);
   const auto rot = static_cast<std::uint32_t>(old >> 59U);
   return (xorShifted >> rot) | (xorShifted << ((-rot) & 31U));
 }
 
-void seed(Pcg32& rng, std::uint64_t initState, std::uint64_t initSeq) {
+void seed(RandomState& rng, std::uint64_t initState, std::uint64_t initSeq) {
   rng.state = 0U;
-  rng.inc = (initSeq << 1U) | 1U;
+  rng.increment = (initSeq << 1U) | 1U;
   next(rng);
   rng.state += initState;
   next(rng);
 }
 
-const float* script = nullptr;
-std::size_t scriptLength = 0;
-std::size_t scriptUsed = 0;
+std::uint32_t bitsOf(float f) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
 
 }  // namespace
 
-void seedRandom(float s) { seed(generator, std::bit_cast<std::uint32_t>(s), 54U); }
-
-std::uint32_t randomBits() { return next(generator); }
+void seedRandom(float s) { seed(platformState.random, bitsOf(s), 54U); }
 
 float randomUnit() {
-  if (script != nullptr) [[unlikely]] {
-    if (scriptUsed == scriptLength) throw std::logic_error("scripted random numbers ran out");
-    return script[scriptUsed++];
+  RandomState& rng = platformState.random;
+  if (rng.script != nullptr) [[unlikely]] {
+    if (rng.scriptUsed == rng.scriptLength) throw std::logic_error("scripted random numbers ran out");
+    return rng.script[rng.scriptUsed++];
   }
-  return static_cast<float>(next(generator) >> 8U) * 0x1p-24F;
+  return static_cast<float>(next(rng) >> 8U) * 0x1p-24F;
 }
 
 void useScriptedRandom(const float* values, std::size_t count) {
-  script = values;
-  scriptLength = count;
-  scriptUsed = 0;
+  RandomState& rng = platformState.random;
+  rng.script = values;
+  rng.scriptLength = count;
+  rng.scriptUsed = 0;
 }
 
-void useGeneratorRandom() {
-  script = nullptr;
-  scriptLength = 0;
-  scriptUsed = 0;
-}
+void useGeneratorRandom() { useScriptedRandom(nullptr, 0); }
 
-std::size_t scriptedRandomUsed() { return scriptUsed; }
+std::size_t scriptedRandomUsed() { return platformState.random.scriptUsed; }
 
 }  // namespace gravbox

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 
 struct GifFileType;
 

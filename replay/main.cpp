@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "replay/atomic_file.h"
 #include "replay/gif_writer.h"
 #include "replay/options.h"
@@ -14,7 +15,7 @@
 #include "replay/printable.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
-#include "state/body_table.h"
+#include "state/program_state.h"
 
 namespace {
 

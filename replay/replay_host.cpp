@@ -1,6 +1,7 @@
 #include "replay/replay_host.h"
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 
 namespace gravbox::replay {
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 
 namespace gravbox::replay {
 

@@ -1,7 +1,7 @@
 #include "scenarios/clear_world.h"
 
 #include "platform/framebuffer.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 

@@ -3,9 +3,7 @@
 #include "platform/random.h"
 #include "platform/rounding.h"
 #include "scenarios/clear_world.h"
-#include "state/body_table.h"
-#include "state/trig_tables.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 

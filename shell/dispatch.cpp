@@ -5,7 +5,7 @@
 #include "platform/host.h"
 #include "platform/rounding.h"
 #include "scenarios/setups.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 

@@ -2,7 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "shell/dispatch.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 #include "simulation/step.h"
 
 namespace gravbox {

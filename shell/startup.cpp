@@ -7,9 +7,7 @@
 #include "platform/rounding.h"
 #include "scenarios/setups.h"
 #include "shell/main_loop.h"
-#include "state/switches.h"
-#include "state/trig_tables.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 
@@ -36,9 +34,7 @@ void startUp() {
   seedRandom(secondsSinceMidnight());
   setGraphicsMode();
 
-  pi = 3.1415926F;
-  worldWidth = 480.0F;
-  worldHeight = 480.0F;
+  setWorldConstants();
   fillTrigTables();
   drawWorldFrame();
 

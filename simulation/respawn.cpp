@@ -1,10 +1,9 @@
 #include "simulation/respawn.h"
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "platform/random.h"
-#include "state/body_table.h"
-#include "state/trig_tables.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 

@@ -1,14 +1,11 @@
 #include "simulation/step.h"
 
-#include <cmath>
-
 #include "instruments/gauge.h"
 #include "platform/framebuffer.h"
+#include "platform/real_functions.h"
 #include "platform/rounding.h"
-#include "state/switches.h"
-#include "state/body_table.h"
+#include "state/program_state.h"
 #include "simulation/respawn.h"
-#include "state/world.h"
 
 namespace gravbox {
 
@@ -29,7 +26,7 @@ void drawPass() {
     if (insideVisibleWindow(px, py)) setPixel(px, py, trailColour);
     const float x = bodies.x[i];
     const float y = bodies.y[i];
-    if (insideVisibleWindow(x, y)) setPixel(x, y, roundToInt(15.0F - colorBodies * static_cast<float>(i)));
+    if (insideVisibleWindow(x, y)) setPixel(x, y, roundToInt(bodyColour(i)));
     if (showGauges == 1.0F) drawGauge(i);
   }
 }
@@ -48,7 +45,7 @@ void gravityPass() {
       if (j == i) continue;
       const float dx = bodies.x[j] - xi;
       const float dy = bodies.y[j] - yi;
-      const float r = std::sqrt(dx * dx + dy * dy);
+      const float r = squareRoot(dx * dx + dy * dy);
       const float r2 = r * r;
       const float massJ = bodies.mass[j];
 

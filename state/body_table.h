@@ -16,13 +16,9 @@ struct BodyTable {
   float prevY[bodySlots];
 };
 
-extern BodyTable bodies;
-
 // One slot read out as a record, for inspection.
 struct Body {
   float x, y, vx, vy, mass, prevX, prevY;
 };
-
-Body bodyAt(int i);
 
 }  // namespace gravbox

@@ -1,9 +1,68 @@
 #pragma once
+// The program's state in one value: the world constants, the body table, the
+// switches and the lookup tables. Every field is 0 when the program starts, and
+// a reset is assigning ProgramState{}: there is no list of fields to keep.
+// The names the rules speak of (pi, bodies, showGauges, cosTable, ...) stand
+// for the fields below, so that code and rules read alike.
+
+#include "state/body_table.h"
+#include "state/switches.h"
+#include "state/trig_tables.h"
+#include "state/world.h"
 
 namespace gravbox {
 
-// Every variable, table entry, body field and pixel back to 0, as when the
-// program starts. The headless host runs each run from this state.
+struct ProgramState {
+  World world;
+  BodyTable bodies;
+  Switches switches;
+  TrigTables trigTables;
+};
+
+extern ProgramState programState;
+
+inline constexpr World& world = programState.world;
+inline constexpr float& pi = programState.world.pi;
+inline constexpr float& worldWidth = programState.world.worldWidth;
+inline constexpr float& worldHeight = programState.world.worldHeight;
+inline constexpr float& lastBody = programState.world.lastBody;
+
+inline constexpr BodyTable& bodies = programState.bodies;
+
+inline constexpr Switches& switches = programState.switches;
+inline constexpr float& showGauges = programState.switches.showGauges;
+inline constexpr float& showTrails = programState.switches.showTrails;
+inline constexpr float& colorBodies = programState.switches.colorBodies;
+inline constexpr float& frictionOn = programState.switches.frictionOn;
+inline constexpr float& halted = programState.switches.halted;
+inline constexpr float& initialSetup = programState.switches.initialSetup;
+inline constexpr float& commandIndex = programState.switches.commandIndex;
+
+inline constexpr TrigTables& trigTables = programState.trigTables;
+inline constexpr float (&cosTable)[trigTableSize] = programState.trigTables.cosTable;
+inline constexpr float (&sinTable)[trigTableSize] = programState.trigTables.sinTable;
+
+// Every variable, table entry, body field and pixel back to 0, the keyboard
+// empty and the generator unseeded (a test's scripted numbers dropped too):
+// the state the program starts in. The headless host runs each run from it.
 void resetProgramState();
+
+// lastBody as the whole number that ends a loop over the bodies.
+int lastBodyIndex();
+
+// Bodies are drawn only inside 24..worldWidth-25 x 24..worldHeight-25, both
+// bounds included and tested on the unrounded coordinates: 455 is inside,
+// 455.01 and 23.6 are not, although 23.6 would round to pixel 24.
+inline bool insideVisibleWindow(float px, float py) {
+  return px >= 24.0F && px <= worldWidth - 25.0F && py >= 24.0F && py <= worldHeight - 25.0F;
+}
+
+// Body i's colour: its own number counted down from white while colorBodies
+// is 1, else white. Only the low four bits count when it is drawn.
+inline float bodyColour(int i) { return 15.0F - colorBodies * static_cast<float>(i); }
+
+inline Body bodyAt(int i) {
+  return {bodies.x[i], bodies.y[i], bodies.vx[i], bodies.vy[i], bodies.mass[i], bodies.prevX[i], bodies.prevY[i]};
+}
 
 }  // namespace gravbox

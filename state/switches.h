@@ -6,14 +6,16 @@
 
 namespace gravbox {
 
-extern float showGauges;    // heading gauges drawn
-extern float showTrails;    // old positions left as blue trail dots
-extern float colorBodies;   // each body drawn in its own colour
-extern float frictionOn;    // friction damps the velocities
-extern float halted;        // simulation steps suspended
-extern float initialSetup;  // the start-up arrangement: 1 orbits, 2 scatter
-// The number of the current command, which is also the panel row of its button.
-extern float commandIndex;
+struct Switches {
+  float showGauges;    // heading gauges drawn
+  float showTrails;    // old positions left as blue trail dots
+  float colorBodies;   // each body drawn in its own colour
+  float frictionOn;    // friction damps the velocities
+  float halted;        // simulation steps suspended
+  float initialSetup;  // the start-up arrangement: 1 orbits, 2 scatter
+  // The number of the current command, which is also the panel row of its button.
+  float commandIndex;
+};
 
 // Command n is the key at position n, counted from 1.
 inline constexpr std::string_view commandKeys = "gtcfesphx";

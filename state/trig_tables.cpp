@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-namespace gravbox {
+#include "state/program_state.h"
 
-float cosTable[trigTableSize];
-float sinTable[trigTableSize];
+namespace gravbox {
 
 void fillTrigTables() {
   // In double, then rounded once: each entry is the single nearest to the true value.

@@ -5,8 +5,10 @@ namespace gravbox {
 
 inline constexpr int trigTableSize = 628;
 
-extern float cosTable[trigTableSize];
-extern float sinTable[trigTableSize];
+struct TrigTables {
+  float cosTable[trigTableSize];
+  float sinTable[trigTableSize];
+};
 
 // Fills every entry with cos(k/100) and sin(k/100); entry 0 is exactly 1 and 0.
 void fillTrigTables();

@@ -1,14 +1,13 @@
 #include "state/world.h"
 
-#include "platform/rounding.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 
-float pi = 0.0F;
-float worldWidth = 0.0F;
-float worldHeight = 0.0F;
-float lastBody = 0.0F;
-
-int lastBodyIndex() { return roundToInt(lastBody); }
+void setWorldConstants() {
+  pi = 3.1415926F;
+  worldWidth = 480.0F;
+  worldHeight = 480.0F;
+}
 
 }  // namespace gravbox

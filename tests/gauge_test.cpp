@@ -12,11 +12,9 @@
 #include "instruments/gauge.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
 #include "state/program_state.h"
-#include "state/switches.h"
-#include "state/body_table.h"
-#include "state/world.h"
 #include "sim_world.h"
 
 namespace gravbox {

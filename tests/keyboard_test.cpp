@@ -7,7 +7,6 @@
 #include "platform/keyboard.h"
 #include "shell/dispatch.h"
 #include "state/program_state.h"
-#include "state/switches.h"
 
 namespace gravbox {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "panel/picture.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 
 namespace gravbox {
 

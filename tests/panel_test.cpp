@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "panel/button.h"
+#include "platform/platform_state.h"
 #include "panel/picture_catalogue.h"
 #include "panel_checks.h"
 #include "platform/faults.h"
 #include "hosts/headless/headless_host.h"
-#include "state/switches.h"
-#include "state/body_table.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 namespace {

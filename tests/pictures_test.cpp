@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "panel/draw_picture.h"
+#include "platform/platform_state.h"
 #include "panel/picture_catalogue.h"
 #include "panel_checks.h"
 #include "state/program_state.h"

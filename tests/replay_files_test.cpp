@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/vga_palette.h"
 #include "replay/atomic_file.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "platform/random.h"
 #include "sim_world.h"
 #include "simulation/respawn.h"

@@ -6,6 +6,7 @@
 
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "platform/random.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
@@ -169,10 +170,11 @@ TEST(Random, ValuesLieInTheHalfOpenUnitInterval) {
 }
 
 TEST(Random, FollowsThePcg32ReferenceSequence) {
-  // PCG32 seeded with initstate 42, initseq 54 gives these first outputs.
+  // PCG32 seeded with initstate 42, initseq 54 gives these first outputs;
+  // randomUnit keeps their top 24 bits.
   seedRandom(std::bit_cast<float>(42U));
   const std::uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
-  for (const std::uint32_t e : expected) EXPECT_EQ(randomBits(), e);
+  for (const std::uint32_t e : expected) EXPECT_EQ(randomUnit(), static_cast<float>(e >> 8U) * 0x1p-24F);
 }
 
 TEST(RealFunctions, BasicValues) {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/random.h"
 #include "scenarios/setups.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 #include "sim_world.h"
 
 namespace gravbox {

@@ -3,17 +3,12 @@
 // their own body tables.
 
 #include "state/program_state.h"
-#include "state/body_table.h"
-#include "state/trig_tables.h"
-#include "state/world.h"
 
 namespace gravbox {
 
 inline void prepareWorld(float last) {
   resetProgramState();
-  pi = 3.1415926F;
-  worldWidth = 480.0F;
-  worldHeight = 480.0F;
+  setWorldConstants();
   fillTrigTables();
   lastBody = last;
 }

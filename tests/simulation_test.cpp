@@ -7,9 +7,10 @@
 
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/random.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 #include "sim_world.h"
 #include "simulation/step.h"
 

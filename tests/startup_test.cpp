@@ -4,11 +4,9 @@
 #include <cmath>
 
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
-#include "state/switches.h"
-#include "state/body_table.h"
-#include "state/trig_tables.h"
-#include "state/world.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 namespace {

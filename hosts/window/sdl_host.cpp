@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "platform/keyboard.h"
 #include "hosts/window/sdl_keys.h"
 #include "platform/vga_palette.h"
@@ -31,9 +32,19 @@ constexpr double eventPumpSeconds = 0.002;
 constexpr int fallbackRefreshHz = 60;
 constexpr unsigned passesPerClockRead = 16;
 
+// What a user without a usable display can do about it.
+constexpr const char* noDisplayAdvice = "run gravbox from a desktop session, or set DISPLAY";
+
+[[noreturn]] void failToOpen(Host& host, const char* what, const char* detail) {
+  char line[400];
+  std::snprintf(line, sizeof line, "gravbox: %s%s%s; %s", what, detail[0] != '\0' ? ": " : "", detail,
+                noDisplayAdvice);
+  host.fail(line);
+}
+
 }  // namespace
 
-struct SdlHost::State {
+struct WindowState {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // the window's own pixels
   int scale = 1;
@@ -54,7 +65,7 @@ struct SdlHost::State {
   std::uint8_t shown[screenHeight][screenWidth];  // what the window shows now
 };
 
-SdlHost::SdlHost() : state_(std::make_unique<State>()) {}
+SdlHost::SdlHost() : state_(std::make_unique<WindowState>()) {}
 
 SdlHost::~SdlHost() {
   if (state_->sdlStarted) SDL_Quit();
@@ -83,7 +94,7 @@ bool isInvisibleDriver(const char* name) {
 }  // namespace
 
 void SdlHost::openScreen() {
-  State& s = *state_;
+  WindowState& s = *state_;
   if (s.window != nullptr) {  // already open: show it afresh
     s.surfaceLost = true;
     return;
@@ -91,22 +102,15 @@ void SdlHost::openScreen() {
   bool userChose = false;
   const char* drivers = chooseDrivers(userChose);
   if (drivers != nullptr && drivers[0] == '\0')
-    fail("gravbox: cannot open the display: no desktop session found (DISPLAY and WAYLAND_DISPLAY are not set); "
-         "run gravbox from a desktop session, or set DISPLAY");
+    failToOpen(*this, "cannot open the display", "no desktop session found (DISPLAY and WAYLAND_DISPLAY are not set)");
   if (drivers != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
   // The window's own framebuffer (shared memory on X11) beats a renderer here.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    char line[400];
-    std::snprintf(line, sizeof line,
-                  "gravbox: cannot open the display (%s); run gravbox from a desktop session, or set DISPLAY",
-                  SDL_GetError());
-    fail(line);
-  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) failToOpen(*this, "cannot open the display", SDL_GetError());
   s.sdlStarted = true;
   if (!userChose && isInvisibleDriver(SDL_GetCurrentVideoDriver()))
-    fail("gravbox: cannot open the display: no desktop session found; run gravbox from a desktop session, or set DISPLAY");
+    failToOpen(*this, "cannot open the display", "no desktop session found");
 
   // SIGINT and SIGTERM end the program cleanly, also where the shell ignored SIGINT.
   std::signal(SIGINT, requestStop);
@@ -121,13 +125,7 @@ void SdlHost::openScreen() {
   // Created at the desktop's size: without a window manager a smaller window would stay small.
   s.window = SDL_CreateWindow("gravbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (s.window == nullptr) {
-    char line[400];
-    std::snprintf(line, sizeof line,
-                  "gravbox: cannot open a full-screen window (%s); run gravbox from a desktop session, or set DISPLAY",
-                  SDL_GetError());
-    fail(line);
-  }
+  if (s.window == nullptr) failToOpen(*this, "cannot open a full-screen window", SDL_GetError());
   SDL_ShowCursor(SDL_DISABLE);  // there is no pointer input
   SDL_StartTextInput();
 
@@ -148,7 +146,7 @@ void fillSurfaceBlack(SDL_Surface* surface) { SDL_FillRect(surface, nullptr, SDL
 
 // Takes the window's surface afresh (after start or a resize): the scale, the
 // place of the picture, the colours in the surface's format, a black border.
-static bool takeSurface(SdlHost::State& s) {
+static bool takeSurface(WindowState& s) {
   s.surface = SDL_GetWindowSurface(s.window);
   if (s.surface == nullptr || s.surface->format->BytesPerPixel != 4) return false;
   s.scale = std::max(1, std::min(s.surface->w / screenWidth, s.surface->h / screenHeight));
@@ -165,7 +163,7 @@ static bool takeSurface(SdlHost::State& s) {
 }
 
 // Copies the changed rows to the window, scaled by whole pixels, and shows them.
-static void present(SdlHost::State& s) {
+static void present(WindowState& s) {
   if (s.surfaceLost && !takeSurface(s))
     failNow("the display gives no 32-bit window surface to draw into; run gravbox on a 24- or 32-bit desktop");
   SDL_Surface* surface = s.surface;
@@ -219,7 +217,7 @@ static void present(SdlHost::State& s) {
 const SdlHost::Timings& SdlHost::timings() const { return state_->timings; }
 
 // A present shows what the keys taken in before it drew once none of them waits any more.
-static void noteTimings(SdlHost::State& s, Uint64 started) {
+static void noteTimings(WindowState& s, Uint64 started) {
   const Uint64 done = SDL_GetPerformanceCounter();
   SdlHost::Timings& t = s.timings;
   if (t.presents++ == 0) t.firstPresentTick = done;
@@ -242,7 +240,7 @@ void SdlHost::presentAll() {
 }
 
 void SdlHost::service() {
-  State& s = *state_;
+  WindowState& s = *state_;
   // Even the clock costs more than a halted pass: look at it every few passes
   // only. The longest pass (a setup) is far below a refresh.
   if ((++s.passCount & (passesPerClockRead - 1)) != 0) return;

@@ -7,6 +7,9 @@
 
 namespace gravbox {
 
+// The window, its surface and what it shows now; only sdl_host.cpp knows it.
+struct WindowState;
+
 class SdlHost : public Host {
  public:
   SdlHost();
@@ -34,14 +37,12 @@ class SdlHost : public Host {
   // Shows the whole framebuffer at once, refresh or not: for the benchmarks.
   void presentAll();
 
-  struct State;
-
  protected:
   void endHere(int status) override;
   void failHere(const char* line) override;
 
  private:
-  std::unique_ptr<State> state_;
+  std::unique_ptr<WindowState> state_;
 };
 
 }  // namespace gravbox

@@ -1,5 +1,7 @@
 #include "hosts/window/sdl_keys.h"
 
+#include <SDL.h>
+
 #include "platform/keyboard.h"
 
 namespace gravbox {

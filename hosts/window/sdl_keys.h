@@ -1,7 +1,8 @@
 #pragma once
 // From SDL's keyboard events to the keys of pollKey.
 
-#include <SDL.h>
+// Only the window host sees SDL itself.
+struct SDL_Keysym;
 
 namespace gravbox {
 

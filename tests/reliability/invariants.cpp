@@ -1,4 +1,5 @@
 #include "invariants.h"
+#include "platform/platform_state.h"
 
 #include <bit>
 #include <cmath>
@@ -8,7 +9,7 @@
 
 #include "panel/picture_catalogue.h"
 #include "platform/faults.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 
 namespace gravbox::reliability {
 

@@ -11,7 +11,7 @@
 #include "hosts/headless/headless_host.h"
 #include "panel/picture.h"
 #include "platform/keyboard.h"
-#include "state/body_table.h"
+#include "state/program_state.h"
 
 namespace gravbox::reliability {
 

@@ -11,10 +11,10 @@
 #include "panel/picture_catalogue.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
+#include "platform/platform_state.h"
 #include "platform/rounding.h"
 #include "shell/main_loop.h"
-#include "state/switches.h"
-#include "state/body_table.h"
+#include "state/program_state.h"
 
 namespace gravbox::reliability {
 namespace {

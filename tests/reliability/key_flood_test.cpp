@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "invariants.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 
 namespace gravbox::reliability {
 namespace {

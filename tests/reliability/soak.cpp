@@ -12,7 +12,7 @@
 
 #include "invariants.h"
 #include "platform/clock.h"
-#include "state/switches.h"
+#include "state/program_state.h"
 
 namespace {
 

@@ -1,0 +1,7 @@
+#include "platform/platform_state.h"
+
+namespace gravbox {
+
+PlatformState platformState;
+
+}  // namespace gravbox
