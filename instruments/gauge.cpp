@@ -12,7 +12,15 @@ namespace gravbox {
 namespace {
 
 constexpr float needleLength = 8.0F;
+// A 4 x 4 grid of 36-pixel cells, its first centre 2 pixels left of the
+// world's right edge and 36 below the top; each dial an outline of half-width
+// 17 around a face of half-width 16.
+constexpr int gaugesPerRow = 4;
 constexpr float cellSpacing = 36.0F;
+constexpr float firstCentreLeftOfWorldEdge = 2.0F;
+constexpr float firstCentreY = 36.0F;
+constexpr float outlineHalfWidth = 17.0F;
+constexpr float faceHalfWidth = 16.0F;
 constexpr int outlineColour = 15;
 constexpr int faceColour = 0;
 
@@ -44,13 +52,13 @@ float heading(float vx, float vy) {
 }  // namespace
 
 void drawGauge(int i) {
-  const int row = i / 4;
-  const int column = i - 4 * row;
-  const float cx = cellSpacing * static_cast<float>(column) + worldWidth - 2.0F;
-  const float cy = cellSpacing * static_cast<float>(row) + 36.0F;
+  const int row = i / gaugesPerRow;
+  const int column = i - gaugesPerRow * row;
+  const float cx = cellSpacing * static_cast<float>(column) + worldWidth - firstCentreLeftOfWorldEdge;
+  const float cy = cellSpacing * static_cast<float>(row) + firstCentreY;
 
-  drawBox(cx - 17.0F, cy - 17.0F, cx + 17.0F, cy + 17.0F, outlineColour);
-  fillBox(cx - 16.0F, cy - 16.0F, cx + 16.0F, cy + 16.0F, faceColour);
+  drawBox(cx - outlineHalfWidth, cy - outlineHalfWidth, cx + outlineHalfWidth, cy + outlineHalfWidth, outlineColour);
+  fillBox(cx - faceHalfWidth, cy - faceHalfWidth, cx + faceHalfWidth, cy + faceHalfWidth, faceColour);
 
   const float vx = bodies.vx[i];
   const float vy = bodies.vy[i];

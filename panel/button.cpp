@@ -20,15 +20,19 @@ struct SwitchButton {
 };
 
 constexpr SwitchButton switchButtons[] = {
-    {1, &showGauges, &gaugesNormal, &gaugesLit},
-    {2, &showTrails, &trailsNormal, &trailsLit},
-    {3, &colorBodies, &colorsNormal, &colorsLit},
-    {4, &frictionOn, &frictionNormal, &frictionLit},
-    {8, &halted, &haltNormal, &haltLit},
+    {gaugesRow, &showGauges, &gaugesNormal, &gaugesLit},
+    {trailsRow, &showTrails, &trailsNormal, &trailsLit},
+    {colorsRow, &colorBodies, &colorsNormal, &colorsLit},
+    {frictionRow, &frictionOn, &frictionNormal, &frictionLit},
+    {haltRow, &halted, &haltNormal, &haltLit},
 };
 
-constexpr int eraseRow = 5;
-constexpr int exitRow = 9;
+// The panel hangs 16 pixels left of the world's right edge; each row is 16
+// pixels high, row 0's top at 280, and a picture stands 10 pixels into its row.
+constexpr float panelLeftOfWorldEdge = 16.0F;
+constexpr int rowHeight = 16;
+constexpr int rowZeroTop = 280;
+constexpr int pictureTopInRow = 10;
 
 void drawSwitchButton(const SwitchButton& button, int left, int top) {
   // Drawing a switch button is one of the moments at which a pending fault ends the program.
@@ -44,9 +48,9 @@ void drawSwitchButton(const SwitchButton& button, int left, int top) {
 
 void drawButton() {
   const int row = roundToInt(commandIndex);
-  const int panelLeft = roundToInt(worldWidth - 16.0F);
-  const int rowTop = 16 * row + 280;
-  const int top = rowTop + 10;
+  const int panelLeft = roundToInt(worldWidth - panelLeftOfWorldEdge);
+  const int rowTop = rowHeight * row + rowZeroTop;
+  const int top = rowTop + pictureTopInRow;
 
   if (row == eraseRow) {
     drawPicture(eraseFlash, panelLeft, top);

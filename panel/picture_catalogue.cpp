@@ -136,9 +136,4 @@ constexpr Picture exitPicture = withBottomRowOf(pictureOf(exitPictureText), gaug
 constexpr Picture haltNormal = pictureOf(haltNormalText);
 constexpr Picture haltLit = pictureOf(haltLitText);
 
-constexpr std::array<const Picture*, pictureCount> pictureCatalogue = {
-    &gaugesNormal, &gaugesLit,  &trailsNormal, &trailsLit,   &colorsNormal, &colorsLit, &frictionNormal,
-    &frictionLit,  &eraseFlash, &eraseNormal,  &exitPicture, &haltNormal,   &haltLit,
-};
-
 }  // namespace gravbox

@@ -3,8 +3,6 @@
 // have a raised frame and a green word, lit ones (switch on) a sunken frame
 // and a light-green word.
 
-#include <array>
-
 #include "panel/picture.h"
 
 namespace gravbox {
@@ -22,8 +20,5 @@ extern const Picture eraseNormal;  // ERASE at rest
 extern const Picture exitPicture;
 extern const Picture haltNormal;
 extern const Picture haltLit;
-
-inline constexpr int pictureCount = 13;
-extern const std::array<const Picture*, pictureCount> pictureCatalogue;
 
 }  // namespace gravbox

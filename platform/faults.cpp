@@ -25,7 +25,6 @@ const char* faultName(Fault fault) {
     case Fault::none: return "no fault";
     case Fault::overflow: return "overflow";
     case Fault::divisionByZero: return "division by zero";
-    case Fault::invalidOperation: return "invalid operation";
   }
   return "unknown fault";
 }

@@ -5,7 +5,7 @@
 
 namespace gravbox {
 
-enum class Fault { none, overflow, divisionByZero, invalidOperation };
+enum class Fault { none, overflow, divisionByZero };
 
 // Only the first fault is kept: it is the one that explains the rest.
 struct FaultRegister {

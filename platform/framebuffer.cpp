@@ -70,6 +70,19 @@ void fillPixels(long long x1, long long y1, long long x2, long long y2, int colo
   for (long long y = y1; y <= y2; ++y) plotRun(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), colour);
 }
 
+// A rectangle's whole-pixel corners, given in either order.
+struct PixelBox {
+  long long left, top, right, bottom;
+};
+
+// False when a corner is not a number: such a box has no pixels.
+bool cornersOf(double x1, double y1, double x2, double y2, PixelBox& box) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return false;
+  const long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  return true;
+}
+
 }  // namespace
 
 void clearScreen() {
@@ -143,22 +156,17 @@ void drawLine(double x1, double y1, double x2, double y2, int colour) {
 }
 
 void drawBox(double x1, double y1, double x2, double y2, int colour) {
-  long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
-  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
-  if (ax > bx) std::swap(ax, bx);
-  if (ay > by) std::swap(ay, by);
-  fillPixels(ax, ay, bx, ay, colour);  // top
-  fillPixels(ax, by, bx, by, colour);  // bottom
-  fillPixels(ax, ay, ax, by, colour);  // left
-  fillPixels(bx, ay, bx, by, colour);  // right
+  PixelBox b{};
+  if (!cornersOf(x1, y1, x2, y2, b)) return;
+  fillPixels(b.left, b.top, b.right, b.top, colour);      // top
+  fillPixels(b.left, b.bottom, b.right, b.bottom, colour);  // bottom
+  fillPixels(b.left, b.top, b.left, b.bottom, colour);     // left
+  fillPixels(b.right, b.top, b.right, b.bottom, colour);   // right
 }
 
 void fillBox(double x1, double y1, double x2, double y2, int colour) {
-  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
-  long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
-  if (ax > bx) std::swap(ax, bx);
-  if (ay > by) std::swap(ay, by);
-  fillPixels(ax, ay, bx, by, colour);
+  PixelBox b{};
+  if (cornersOf(x1, y1, x2, y2, b)) fillPixels(b.left, b.top, b.right, b.bottom, colour);
 }
 
 }  // namespace gravbox

@@ -16,8 +16,8 @@ struct Key {
   bool empty() const { return length == 0; }
   std::string_view view() const { return {text, length}; }
 
-  static Key character(unsigned char c) { return Key{{static_cast<char>(c), 0}, 1}; }
-  static Key extended(unsigned char scanCode) { return Key{{0, static_cast<char>(scanCode)}, 2}; }
+  static constexpr Key character(unsigned char c) { return Key{{static_cast<char>(c), 0}, 1}; }
+  static constexpr Key extended(unsigned char scanCode) { return Key{{0, static_cast<char>(scanCode)}, 2}; }
 };
 
 // Scan codes (set 1) of the keys that have no character.
@@ -28,6 +28,11 @@ inline constexpr unsigned char insert = 82, del = 83;
 inline constexpr unsigned char f1 = 59;  // F1..F10 are 59..68
 inline constexpr unsigned char f11 = 133, f12 = 134;
 }  // namespace scanCode
+
+// The keys that bring a control character instead of a letter.
+namespace controlCode {
+inline constexpr unsigned char backspace = 8, tab = 9, enter = 13, escape = 27;
+}  // namespace controlCode
 
 // More keys than anyone can type between two passes of the loop.
 inline constexpr int keyBufferCapacity = 256;

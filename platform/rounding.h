@@ -20,7 +20,10 @@ int roundToIntOverflow(double value);
 // -32768..32767 (or not a number) records an overflow fault and gives the
 // nearest end of the range.
 inline int roundToInt(double value) {
-  if (value > -40000.0 && value < 40000.0) [[likely]] {
+  // A little beyond the range on both sides: within it the quick rounding is
+  // exact, and the range test after it catches what rounds to just outside.
+  constexpr double quickRange = 40000.0;
+  if (value > -quickRange && value < quickRange) [[likely]] {
     const double rounded = roundHalfEven(value);
     if (rounded >= roundToIntMin && rounded <= roundToIntMax) return static_cast<int>(rounded);
   }

@@ -37,7 +37,7 @@ int cannotWrite(const std::string& path, const std::string& why) {
 void printResult(const Options& options, long passes) {
   std::printf("passes %ld\n", passes);
   if (options.bodies) {
-    for (int i = 0; i <= 14; ++i) {
+    for (int i = 0; i <= lastBodyIndex(); ++i) {
       const Body b = bodyAt(i);
       std::printf("body %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", i, b.x, b.y, b.vx, b.vy, b.mass, b.prevX,
                   b.prevY);

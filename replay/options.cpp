@@ -5,33 +5,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/key_names.h"
 #include "replay/printable.h"
 
 namespace gravbox::replay {
 
 namespace {
-
-struct KeyName {
-  std::string_view name;
-  Key key;
-};
-
-const KeyName keyNames[] = {
-    {"up", Key::extended(scanCode::up)},         {"down", Key::extended(scanCode::down)},
-    {"left", Key::extended(scanCode::left)},     {"right", Key::extended(scanCode::right)},
-    {"home", Key::extended(scanCode::home)},     {"end", Key::extended(scanCode::end)},
-    {"pgup", Key::extended(scanCode::pageUp)},   {"pgdn", Key::extended(scanCode::pageDown)},
-    {"ins", Key::extended(scanCode::insert)},    {"del", Key::extended(scanCode::del)},
-    {"f1", Key::extended(scanCode::f1 + 0)},     {"f2", Key::extended(scanCode::f1 + 1)},
-    {"f3", Key::extended(scanCode::f1 + 2)},     {"f4", Key::extended(scanCode::f1 + 3)},
-    {"f5", Key::extended(scanCode::f1 + 4)},     {"f6", Key::extended(scanCode::f1 + 5)},
-    {"f7", Key::extended(scanCode::f1 + 6)},     {"f8", Key::extended(scanCode::f1 + 7)},
-    {"f9", Key::extended(scanCode::f1 + 8)},     {"f10", Key::extended(scanCode::f1 + 9)},
-    {"f11", Key::extended(scanCode::f11)},       {"f12", Key::extended(scanCode::f12)},
-    {"esc", Key::character(27)},                 {"enter", Key::character(13)},
-    {"tab", Key::character(9)},                  {"backspace", Key::character(8)},
-    {"space", Key::character(32)},
-};
 
 // An argument as it appears in a message: quoted, and kept on one line.
 std::string quoted(std::string_view arg) { return std::string("'").append(printable(arg)).append("'"); }

@@ -5,6 +5,11 @@
 
 namespace gravbox {
 
-void clearWorld() { fillBox(23, 23, worldWidth - 24, worldHeight - 24, 0); }
+// Everything inside the frame's inner outline.
+constexpr float insideInset = 23.0F;
+
+void clearWorld() {
+  fillBox(insideInset, insideInset, worldWidth - (insideInset + 1.0F), worldHeight - (insideInset + 1.0F), 0);
+}
 
 }  // namespace gravbox

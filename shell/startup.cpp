@@ -14,15 +14,22 @@ namespace gravbox {
 namespace {
 
 constexpr int frameColour = 11;  // light cyan
+// The two outlines stand this far in from the world's edges, one pixel apart.
+constexpr float outerFrameInset = 20.0F;
+constexpr float innerFrameInset = 22.0F;
+
+void drawFrameOutline(float inset) {
+  drawBox(inset, inset, worldWidth - (inset + 1.0F), worldHeight - (inset + 1.0F), frameColour);
+}
 
 void drawWorldFrame() {
-  drawBox(20, 20, worldWidth - 21, worldHeight - 21, frameColour);
-  drawBox(22, 22, worldWidth - 23, worldHeight - 23, frameColour);
+  drawFrameOutline(outerFrameInset);
+  drawFrameOutline(innerFrameInset);
 }
 
 void drawPanel() {
-  for (const float row : {1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 8.0F, 9.0F}) {
-    commandIndex = row;
+  for (const int row : panelRows) {
+    commandIndex = static_cast<float>(row);
     drawButton();
   }
 }

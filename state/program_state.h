@@ -53,8 +53,10 @@ int lastBodyIndex();
 // Bodies are drawn only inside 24..worldWidth-25 x 24..worldHeight-25, both
 // bounds included and tested on the unrounded coordinates: 455 is inside,
 // 455.01 and 23.6 are not, although 23.6 would round to pixel 24.
+inline constexpr float visibleWindowInset = 24.0F;
 inline bool insideVisibleWindow(float px, float py) {
-  return px >= 24.0F && px <= worldWidth - 25.0F && py >= 24.0F && py <= worldHeight - 25.0F;
+  constexpr float low = visibleWindowInset;
+  return px >= low && px <= worldWidth - (low + 1.0F) && py >= low && py <= worldHeight - (low + 1.0F);
 }
 
 // Body i's colour: its own number counted down from white while colorBodies

@@ -51,6 +51,11 @@ TEST(Pictures, ExitPictureHoldsItsRowsCharacterForCharacter) {
   EXPECT_EQ(exitPicture.rows[15].size(), 77U) << "the bottom row is the 77-wide one of the raised pictures";
 }
 
+const Picture* const pictureCatalogue[] = {
+    &gaugesNormal, &gaugesLit,  &trailsNormal, &trailsLit,   &colorsNormal, &colorsLit, &frictionNormal,
+    &frictionLit,  &eraseFlash, &eraseNormal,  &exitPicture, &haltNormal,   &haltLit,
+};
+
 // Identical rows counted once: a wrong glyph, frame or letter form anywhere changes the counts.
 TEST(Pictures, TheCatalogueHoldsItsDistinctRowsByWidth) {
   std::map<std::size_t, std::set<std::string_view>> distinct;

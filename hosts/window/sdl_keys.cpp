@@ -20,10 +20,10 @@ constexpr ExtendedKey extendedKeys[] = {
     {SDLK_UP, scanCode::up},         {SDLK_DOWN, scanCode::down},       {SDLK_LEFT, scanCode::left},
     {SDLK_RIGHT, scanCode::right},   {SDLK_HOME, scanCode::home},       {SDLK_END, scanCode::end},
     {SDLK_PAGEUP, scanCode::pageUp}, {SDLK_PAGEDOWN, scanCode::pageDown}, {SDLK_INSERT, scanCode::insert},
-    {SDLK_DELETE, scanCode::del},    {SDLK_F1, 59},                     {SDLK_F2, 60},
-    {SDLK_F3, 61},                   {SDLK_F4, 62},                     {SDLK_F5, 63},
-    {SDLK_F6, 64},                   {SDLK_F7, 65},                     {SDLK_F8, 66},
-    {SDLK_F9, 67},                   {SDLK_F10, 68},                    {SDLK_F11, scanCode::f11},
+    {SDLK_DELETE, scanCode::del},    {SDLK_F1, scanCode::f1 + 0},       {SDLK_F2, scanCode::f1 + 1},
+    {SDLK_F3, scanCode::f1 + 2},     {SDLK_F4, scanCode::f1 + 3},       {SDLK_F5, scanCode::f1 + 4},
+    {SDLK_F6, scanCode::f1 + 5},     {SDLK_F7, scanCode::f1 + 6},       {SDLK_F8, scanCode::f1 + 7},
+    {SDLK_F9, scanCode::f1 + 8},     {SDLK_F10, scanCode::f1 + 9},      {SDLK_F11, scanCode::f11},
     {SDLK_F12, scanCode::f12},
 };
 
@@ -50,10 +50,10 @@ void pushTextKeys(const char* utf8) {
 void pushKeyDown(const SDL_Keysym& key) {
   switch (key.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: pushKey(Key::character(13)); return;
-    case SDLK_ESCAPE: pushKey(Key::character(27)); return;
-    case SDLK_BACKSPACE: pushKey(Key::character(8)); return;
-    case SDLK_TAB: pushKey(Key::character(9)); return;
+    case SDLK_KP_ENTER: pushKey(Key::character(controlCode::enter)); return;
+    case SDLK_ESCAPE: pushKey(Key::character(controlCode::escape)); return;
+    case SDLK_BACKSPACE: pushKey(Key::character(controlCode::backspace)); return;
+    case SDLK_TAB: pushKey(Key::character(controlCode::tab)); return;
     default: break;
   }
   for (const ExtendedKey& k : extendedKeys)

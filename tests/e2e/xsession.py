@@ -155,14 +155,6 @@ class XSession:
                               capture_output=True, timeout=30).stdout
         return parse_xwd(data)
 
-    def save_png(self, path):
-        """For looking at a run by eye: needs ImageMagick's convert."""
-        with tempfile.NamedTemporaryFile(suffix=".xwd") as f:
-            f.write(subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
-                                   capture_output=True).stdout)
-            f.flush()
-            subprocess.run(["/usr/bin/convert", "xwd:" + f.name, "png:" + path], check=True)
-
 
 def wait_for_exit(process, timeout):
     """The exit status, or None when the process is still running after timeout seconds."""
