@@ -14,7 +14,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 .PHONY: all deps-run deps build build-game build-sanitize build-debug run test test-release test-sanitize
-.PHONY: test-debug bench clean build-fuzz fuzz test-fuzz soak test-determinism
+.PHONY: test-debug bench clean build-fuzz fuzz test-fuzz soak test-determinism test-plain-build
 
 all: build
 
@@ -45,7 +45,7 @@ build-debug: deps
 run: build-game
 	./$(BUILD_DIR)/gravbox
 
-test: test-release test-debug test-sanitize test-fuzz test-determinism
+test: test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -83,6 +83,20 @@ test-determinism: build build-sanitize build-debug
 	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py $(BUILD_DIR)/gravbox-replay \
 	  $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
 
+# What a packager gets: with none of the optional dependencies found, a plain
+# CMake build still builds the game; with warnings not fatal, a warning added
+# to the flags does not stop it.
+PLAIN_DIR = $(BUILD_DIR)-plain
+NO_OPTIONAL = -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON
+test-plain-build: deps-run
+	rm -rf $(PLAIN_DIR)
+	cmake -S . -B $(PLAIN_DIR) $(NO_OPTIONAL) -DGRAVBOX_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wfloat-equal >/dev/null
+	cmake --build $(PLAIN_DIR) -j $(JOBS) > $(PLAIN_DIR)/build.log 2>&1
+	test -x $(PLAIN_DIR)/gravbox && test ! -e $(PLAIN_DIR)/gravbox-replay
+	@grep -q 'warning: comparing floating-point' $(PLAIN_DIR)/build.log
+	@echo "plain build: the game alone, with warnings that did not stop it"
+
 # 10^8 simulation steps with random keys and the invariants checked.
 soak: build
 	./$(BUILD_DIR)/tests/reliability/gravbox_soak 100000000
@@ -91,4 +105,4 @@ bench: build
 	bash bench/run $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR) $(PLAIN_DIR)
