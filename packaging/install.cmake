@@ -52,6 +52,11 @@ list(APPEND GRAVBOX_COMPRESSED ${GRAVBOX_STAGED}/changelog.Debian.gz)
 add_custom_target(gravbox_packaging_files ALL DEPENDS ${GRAVBOX_COMPRESSED})
 
 install(FILES ${GRAVBOX_PACKAGING}/gravbox.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# A build without libpng and giflib has no gravbox-replay to provide.
+set(GRAVBOX_REPLAY_BINARY "")
+if(TARGET gravbox-replay)
+  set(GRAVBOX_REPLAY_BINARY "\n    <binary>gravbox-replay</binary>")
+endif()
 configure_file(${GRAVBOX_PACKAGING}/gravbox.metainfo.xml.in ${GRAVBOX_STAGED}/${GRAVBOX_APPSTREAM_ID}.metainfo.xml
                @ONLY)
 install(FILES ${GRAVBOX_STAGED}/${GRAVBOX_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
