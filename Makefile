@@ -45,7 +45,7 @@ build-debug: deps
 run: build-game
 	./$(BUILD_DIR)/gravbox
 
-test: test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build
+test: test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -106,3 +106,35 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR) $(PLAIN_DIR)
+
+# ---- Installing: the .deb, or an install from source -------------------------
+# `make package` builds build/gravbox_VERSION_ARCH.deb (CPack); `make check-package`
+# checks it (lintian, the desktop entry, AppStream, the man pages, and the
+# installed commands). `make install PREFIX=DIR` and `make uninstall` are for an
+# install without a package; the commands go to PREFIX/games as Debian puts games,
+# or to PREFIX/bin for a prefix in your home (~/.local/bin is on your PATH).
+PREFIX ?= /usr/local
+PREFIX_DIR = $(abspath $(patsubst ~/%,$(HOME)/%,$(PREFIX)))
+GAMESDIR ?= $(if $(filter $(HOME)/%,$(PREFIX_DIR)),bin,games)
+INSTALLED_LIST = $(BUILD_DIR)/gravbox-installed.txt
+
+.PHONY: package check-package install uninstall
+
+package: build
+	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=games
+	cd $(BUILD_DIR) && cpack -G DEB
+
+check-package: package
+	python3 packaging/check-package $(BUILD_DIR)
+
+install: build
+	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=$(GAMESDIR)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX_DIR) --strip
+	cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
+
+# Removes exactly what the last `make install` put there.
+uninstall:
+	@test -f $(INSTALLED_LIST) || { echo "gravbox: nothing to uninstall: $(INSTALLED_LIST) is missing; run it from the build that installed" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(INSTALLED_LIST)
+	xargs -d '\n' -n 1 dirname < $(INSTALLED_LIST) | grep '/doc/gravbox$$' | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm -f $(INSTALLED_LIST)
