@@ -118,16 +118,22 @@ PREFIX_DIR = $(abspath $(patsubst ~/%,$(HOME)/%,$(PREFIX)))
 GAMESDIR ?= $(if $(filter $(HOME)/%,$(PREFIX_DIR)),bin,games)
 INSTALLED_LIST = $(BUILD_DIR)/gravbox-installed.txt
 
-.PHONY: package check-package install uninstall
+.PHONY: build-commands package check-package install uninstall
 
-package: build
+# The two commands alone, without the test toolchain.
+build-commands:
+	@bash .ci/install-deps install
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target gravbox gravbox-replay
+
+package: build-commands
 	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=games
 	cd $(BUILD_DIR) && cpack -G DEB
 
-check-package: package
+check-package: deps package
 	python3 packaging/check-package $(BUILD_DIR)
 
-install: build
+install: build-commands
 	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=$(GAMESDIR)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX_DIR) --strip
 	cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
