@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "replay/interrupt_cleanup.h"
 #include "replay/printable.h"
 
 namespace gravbox::replay {
@@ -31,9 +32,17 @@ bool AtomicFile::open(const std::string& target) {
 
   // Hidden, in the target's own folder, so that the rename never crosses file systems.
   std::string temporary = folder + "." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return failed(errno);
-  temporary_ = temporary;
+  int fd = -1;
+  {
+    const InterruptsHeld held;
+    fd = ::mkstemp(temporary.data());
+    if (fd < 0) return failed(errno);
+    temporary_ = temporary;
+    if (!removeOnInterrupt(temporary_)) {
+      ::close(fd);
+      return failed(EMFILE);
+    }
+  }
 
   // mkstemp makes the file private; give it the mode a newly created file gets.
   const mode_t mask = ::umask(0);
@@ -78,7 +87,9 @@ bool AtomicFile::close() {
 
 bool AtomicFile::commit() {
   if (!close()) return false;
+  const InterruptsHeld held;
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(errno);
+  keepOnInterrupt(temporary_);
   temporary_.clear();
   return true;
 }
@@ -89,7 +100,9 @@ void AtomicFile::discard() {
     stream_ = nullptr;
   }
   if (!temporary_.empty()) {
+    const InterruptsHeld held;
     std::remove(temporary_.c_str());
+    keepOnInterrupt(temporary_);
     temporary_.clear();
   }
 }

@@ -10,9 +10,11 @@
 #include "platform/platform_state.h"
 #include "replay/atomic_file.h"
 #include "replay/gif_writer.h"
+#include "replay/interrupt_cleanup.h"
 #include "replay/options.h"
 #include "replay/png_writer.h"
 #include "replay/printable.h"
+#include "replay/progress_line.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
 #include "state/program_state.h"
@@ -57,8 +59,10 @@ int runReplay(const Options& options) {
   if (gif && !animation.emplace().open(gif->stream()))
     return cannotWrite(*options.gif, animation->error());
 
+  std::optional<ProgressLine> progress;
+  if (stderrIsATerminal()) progress.emplace(options.passes, gif ? gif->stream() : nullptr);
   ReplayHost host(options.timeOfDay, options.events, options.passes, animation ? &*animation : nullptr,
-                  options.every);
+                  options.every, progress ? &*progress : nullptr);
   const RunResult result = host.run();
   if (host.captureFailed()) return cannotWrite(*options.gif, animation->error());
   if (result.ended && result.status != 0) {
@@ -93,5 +97,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gravbox-replay: %s\n%s\n", parsed.message.c_str(), usageLine);
     return usageStatus;
   }
+  installInterruptCleanup();
   return runReplay(parsed.options);
 }

@@ -12,12 +12,28 @@ namespace gravbox::replay {
 
 namespace {
 
+constexpr float secondsPerDay = 86400.0F;
+
 // An argument as it appears in a message: quoted, and kept on one line.
 std::string quoted(std::string_view arg) { return std::string("'").append(printable(arg)).append("'"); }
 
 bool isOption(std::string_view arg) {
   // "-3:g" is an event with a pass below 1, not an option.
   return arg.starts_with('-') && !(arg.size() >= 2 && arg[1] >= '0' && arg[1] <= '9');
+}
+
+// The valid key names, for the message that rejects an unknown one.
+std::string keyNameList() {
+  std::string list;
+  for (const KeyName& k : keyNames) list.append(list.empty() ? "" : ", ").append(k.name);
+  return list;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
 }
 
 std::optional<long> wholeNumber(std::string_view text) {
@@ -92,8 +108,12 @@ class Parser {
         fail(OptionError::notANumber, "--time: " + quoted(*text) + " is out of range");
       } else if (ec != std::errc{} || end != text->data() + text->size() || !std::isfinite(seconds)) {
         fail(OptionError::notANumber, "--time: " + quoted(*text) + " is not a number");
+      } else if (!(seconds >= 0.0F && seconds < secondsPerDay)) {
+        // Checked after the rounding to single precision: 86399.999 is 86400 then.
+        fail(OptionError::notATimeOfDay,
+             "--time: " + quoted(*text) + " is not a time of day (0 <= SECONDS < 86400)");
       } else {
-        o.timeOfDay = seconds;
+        o.timeOfDay = seconds + 0.0F;  // -0 and 0 are one time of day
       }
     } else if (arg == "--passes") {
       if (!firstTime(arg, seenPasses_)) return;
@@ -131,7 +151,8 @@ class Parser {
     const std::string_view name = arg.substr(colon + 1);
     const auto key = keyNamed(name);
     if (!key) {
-      fail(OptionError::malformedEvent, "event " + quoted(arg) + ": unknown key " + quoted(name));
+      fail(OptionError::malformedEvent, "event " + quoted(arg) + ": unknown key " + quoted(name) +
+                                            "; a key is a printable character or one of " + keyNameList());
       return;
     }
     result_.options.events.push_back({*pass, *key});
@@ -148,6 +169,10 @@ class Parser {
     }
     std::stable_sort(o.events.begin(), o.events.end(),
                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
+    // A key that no pass would take is a mistake in the script, not a key to drop.
+    if (!o.events.empty() && o.events.back().pass > o.passes)
+      fail(OptionError::eventAfterLastPass, "key at pass " + std::to_string(o.events.back().pass) +
+                                                " comes after the last pass, " + std::to_string(o.passes));
   }
 
   std::span<const char* const> args_;
@@ -161,7 +186,7 @@ class Parser {
 std::optional<Key> keyNamed(std::string_view name) {
   if (name.size() == 1 && name[0] >= 32 && name[0] < 127) return Key::character(static_cast<unsigned char>(name[0]));
   for (const KeyName& k : keyNames)
-    if (k.name == name) return k.key;
+    if (sameLetters(k.name, name)) return k.key;
   return std::nullopt;
 }
 

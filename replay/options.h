@@ -15,13 +15,13 @@ inline constexpr const char usageLine[] =
     "[--gif FILE --every K] [PASS:KEY ...]";
 
 struct Options {
-  float timeOfDay = 43200.0F;         // seconds since midnight, as the headless clock gives it
+  float timeOfDay = 43200.0F;         // seconds since midnight, 0 <= t < 86400
   long passes = 1000;                 // passes of the main loop to run, at least 1
   bool bodies = false;                // print bodies 0..14 after the run
   std::optional<std::string> png;     // the final screen
   std::optional<std::string> gif;     // the screen after every `every`-th pass
   long every = 0;                     // with gif, at least 1
-  std::vector<ScriptedKey> events;    // sorted by pass; one pass keeps the order given
+  std::vector<ScriptedKey> events;    // sorted by pass, none after the last; one pass keeps the order given
 };
 
 enum class OptionError {
@@ -29,8 +29,10 @@ enum class OptionError {
   unknownOption,
   missingValue,
   notANumber,
+  notATimeOfDay,    // --time outside 0 <= t < 86400
   belowOne,         // a pass, a pass count or a frame interval below 1
   malformedEvent,   // not PASS:KEY, or a KEY that is neither a character nor a key name
+  eventAfterLastPass,
   repeatedOption,
   gifWithoutEvery,
   everyWithoutGif,
@@ -46,8 +48,9 @@ struct ParsedOptions {
 // args are the arguments after the program's name.
 ParsedOptions parseOptions(std::span<const char* const> args);
 
-// The key that a PASS:KEY event names: one printable ASCII character, or a key
-// name (up, f1, esc, ...) giving what pollKey gives for that key. Empty if neither.
+// The key that a PASS:KEY event names: one printable ASCII character (in its
+// own case, since "G" and "g" differ), or a key name of platform/key_names.h
+// in any case (up, F1, Esc, ...). Empty if neither.
 std::optional<Key> keyNamed(std::string_view name);
 
 }  // namespace gravbox::replay

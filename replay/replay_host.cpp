@@ -11,8 +11,8 @@ struct CaptureFailed {};
 }  // namespace
 
 ReplayHost::ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif,
-                       long every)
-    : HeadlessHost(timeOfDay, script, passLimit), gif_(gif), every_(every) {}
+                       long every, ProgressLine* progress)
+    : HeadlessHost(timeOfDay, script, passLimit), gif_(gif), every_(every), progress_(progress) {}
 
 void ReplayHost::captureAfter(long pass) {
   if (gif_ == nullptr || pass < 1 || pass % every_ != 0) return;
@@ -23,7 +23,10 @@ void ReplayHost::captureAfter(long pass) {
 }
 
 // The screen at the start of a pass is the screen after the one before.
-void ReplayHost::beforePass(long pass) { captureAfter(pass - 1); }
+void ReplayHost::beforePass(long pass) {
+  captureAfter(pass - 1);
+  if (progress_ != nullptr) progress_->update(pass - 1);
+}
 
 RunResult ReplayHost::run() {
   captureFailed_ = false;
@@ -31,8 +34,10 @@ RunResult ReplayHost::run() {
     const RunResult result = HeadlessHost::run();
     // The last pass, whether the limit or "x" ended it, has no next pass to see it.
     if (result.status == 0) captureAfter(result.passes);
+    if (progress_ != nullptr) progress_->clear();
     return result;
   } catch (const CaptureFailed&) {
+    if (progress_ != nullptr) progress_->clear();
     return RunResult{passesStarted(), true, 1, ""};
   }
 }

@@ -1,18 +1,20 @@
 #pragma once
-// The headless host of the replay command: keys from the command line, and a
-// GIF frame of the screen after every K-th pass.
+// The headless host of the replay command: keys from the command line, a
+// GIF frame of the screen after every K-th pass, and the progress line.
 
 #include <span>
 
 #include "hosts/headless/headless_host.h"
 #include "replay/gif_writer.h"
+#include "replay/progress_line.h"
 
 namespace gravbox::replay {
 
 class ReplayHost : public HeadlessHost {
  public:
-  // gif may be null: no frames. every >= 1.
-  ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif, long every);
+  // gif may be null: no frames. every >= 1. progress may be null: no line.
+  ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif, long every,
+             ProgressLine* progress = nullptr);
 
   // Runs start-up and the passes; with a GIF, the frame of the last pass too.
   // A failed frame ends the run at once: false from captureFailed().
@@ -28,6 +30,7 @@ class ReplayHost : public HeadlessHost {
 
   GifWriter* gif_;
   long every_;
+  ProgressLine* progress_;
   bool captureFailed_ = false;
 };
 

@@ -2,6 +2,7 @@
 // line that a bad one gets instead of a run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -30,10 +31,10 @@ TEST(ReplayOptions, NoArgumentsRunTheDefaults) {
 }
 
 TEST(ReplayOptions, EveryOptionTakesItsValue) {
-  const ParsedOptions p = parse({"--gif", "run.gif", "--time", "-0.5e2", "--bodies", "--passes", "007", "--png",
+  const ParsedOptions p = parse({"--gif", "run.gif", "--time", "0.5e2", "--bodies", "--passes", "007", "--png",
                                  "dir/shot.png", "--every", "3"});
   ASSERT_EQ(p.error, OptionError::none) << p.message;
-  EXPECT_EQ(p.options.timeOfDay, -50.0F);
+  EXPECT_EQ(p.options.timeOfDay, 50.0F);
   EXPECT_EQ(p.options.passes, 7);
   EXPECT_TRUE(p.options.bodies);
   EXPECT_EQ(p.options.png, "dir/shot.png");
@@ -48,6 +49,37 @@ TEST(ReplayOptions, TheTimeIsRoundedOnceToSinglePrecision) {
   ASSERT_EQ(p.error, OptionError::none) << p.message;
   EXPECT_EQ(p.options.timeOfDay, 43200.00390625F);
   EXPECT_EQ(parse({"--time", "0.1"}).options.timeOfDay, 0.1F);
+}
+
+TEST(ReplayOptions, TheTimeIsATimeOfDay) {
+  for (const char* t : {"0", "86399.99", "-0", "0.0001"}) {
+    const ParsedOptions p = parse({"--time", t});
+    EXPECT_EQ(p.error, OptionError::none) << t << ": " << p.message;
+    EXPECT_FALSE(std::signbit(p.options.timeOfDay)) << t << ": -0 seeds as 0 does";
+  }
+  // 86399.999 rounds to 86400 in single precision: midnight of the next day.
+  for (const char* t : {"86400", "86399.999", "-0.001", "-1e30", "1e30"}) {
+    const ParsedOptions p = parse({"--time", t});
+    EXPECT_EQ(p.error, OptionError::notATimeOfDay) << t << ": " << p.message;
+    EXPECT_NE(p.message.find(std::string("'") + t + "'"), std::string::npos) << p.message;
+    EXPECT_NE(p.message.find("86400"), std::string::npos) << p.message;
+  }
+}
+
+TEST(ReplayOptions, AKeyAfterTheLastPassIsAnError) {
+  const ParsedOptions late = parse({"3:g", "5000:t", "--passes", "10", "7:c"});
+  EXPECT_EQ(late.error, OptionError::eventAfterLastPass);
+  EXPECT_EQ(late.message, "key at pass 5000 comes after the last pass, 10");
+  EXPECT_EQ(parse({"1001:g"}).message, "key at pass 1001 comes after the last pass, 1000") << "the default";
+  const ParsedOptions last = parse({"--passes", "10", "10:g"});
+  EXPECT_EQ(last.error, OptionError::none) << last.message;
+}
+
+TEST(ReplayOptions, AnUnknownKeyListsTheKeyNames) {
+  const ParsedOptions p = parse({"5:nokey"});
+  ASSERT_EQ(p.error, OptionError::malformedEvent);
+  for (const KeyName& k : keyNames) EXPECT_NE(p.message.find(k.name), std::string::npos) << k.name;
+  EXPECT_NE(p.message.find("printable character"), std::string::npos) << p.message;
 }
 
 TEST(ReplayOptions, EventsAreSortedByPassKeepingTheOrderWithinAPass) {
@@ -74,6 +106,9 @@ TEST(ReplayOptions, KeysAreCharactersOrTheNamesOfKeysWithoutOne) {
       {"1:f10", {'\0', 68}}, {"1:f11", {'\0', static_cast<char>(133)}},
       {"1:f12", {'\0', static_cast<char>(134)}}, {"1:esc", "\x1b"}, {"1:enter", "\r"},
       {"1:tab", "\t"}, {"1:backspace", "\b"}, {"1:space", " "},
+      // Names in any case; a single character keeps its own.
+      {"1:UP", {'\0', 72}}, {"1:F1", {'\0', 59}}, {"1:Esc", "\x1b"}, {"1:PgDn", {'\0', 81}},
+      {"1:SPACE", " "}, {"1:X", "X"},
   };
   for (const auto& c : cases) {
     const ParsedOptions p = parse({c.event});
@@ -129,7 +164,8 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
       {{":g"}, OptionError::malformedEvent, ":g"},
       {{"x:g"}, OptionError::malformedEvent, "x:g"},
       {{"5:gt"}, OptionError::malformedEvent, "gt"},
-      {{"5:UP"}, OptionError::malformedEvent, "UP"},
+      {{"5:UPP"}, OptionError::malformedEvent, "UPP"},
+      {{"5:f1 "}, OptionError::malformedEvent, "'f1 '"},
       {{"5:f13"}, OptionError::malformedEvent, "f13"},
       {{"5:f0"}, OptionError::malformedEvent, "f0"},
       {{"5:\x7f"}, OptionError::malformedEvent, "5:?"},

@@ -2,10 +2,13 @@
 files it leaves, and the golden-run checker over a table of its own."""
 
 import os
-import re
+import pty
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 REPLAY = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
@@ -30,7 +33,8 @@ class ReplayCommandTest(unittest.TestCase):
     def test_bad_arguments_get_one_line_and_the_usage_and_run_nothing(self):
         for args in (["--frobnicate"], ["--passes"], ["--passes", "ten"], ["--passes", "0"], ["0:g"],
                      ["12"], ["5:nokey"], ["--gif", "a.gif"], ["--every", "2"], ["--png", "a.png", "--bodies",
-                     "--bodies"], ["--png", "a.png", "--gif", "b.gif", "--every", "2", "3:g", "oops"]):
+                     "--bodies"], ["--png", "a.png", "--gif", "b.gif", "--every", "2", "3:g", "oops"],
+                     ["--time", "86400"], ["--time", "-1"], ["--passes", "10", "11:g"], ["1001:g"]):
             with self.subTest(args=args):
                 r = run(*args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -40,6 +44,26 @@ class ReplayCommandTest(unittest.TestCase):
                 self.assertRegex(lines[0], r"^gravbox-replay: \S")
                 self.assertEqual(lines[1], USAGE)
                 self.assertEqual(os.listdir(self.dir), [], "nothing left behind")
+
+    def test_a_rejected_script_says_which_key_and_which_names(self):
+        late = run("--passes", "10", "3:g", "5000:t")
+        self.assertEqual(late.stderr.splitlines()[0],
+                         "gravbox-replay: key at pass 5000 comes after the last pass, 10")
+        unknown = run("5:nokey").stderr.splitlines()[0]
+        for name in ("up", "pgdn", "f12", "esc", "backspace", "space"):
+            self.assertRegex(unknown, rf"\b{name}\b")
+        day = run("--time", "90000").stderr.splitlines()[0]
+        self.assertIn("'90000'", day)
+        self.assertIn("86400", day)
+
+    def test_key_names_in_any_case_and_characters_in_their_own(self):
+        for lower, other in (("f1", "F1"), ("up", "UP"), ("esc", "Esc"), ("pgdn", "PgDn")):
+            with self.subTest(key=other):
+                self.assertEqual(run("--passes", "5", "--bodies", "2:" + other).stdout,
+                                 run("--passes", "5", "--bodies", "2:" + lower).stdout)
+        # "G" is no command: gauges stay off, where "g" turns them on.
+        self.assertNotEqual(run("--passes", "5", "2:G").stdout, run("--passes", "5", "2:g").stdout)
+        self.assertEqual(run("--passes", "5", "2:G").stdout, run("--passes", "5").stdout)
 
     def test_help_alone_prints_the_usage_and_runs_nothing(self):
         for flag in ("--help", "-h"):
@@ -103,6 +127,85 @@ class ReplayCommandTest(unittest.TestCase):
         with open(os.path.join(self.dir, "sub", "run.gif"), "rb") as f:
             self.assertEqual(f.read(6), b"GIF89a")
         self.assertEqual(r.stdout, run("--passes", "9", "2:t").stdout, "the files change nothing printed")
+
+
+def default_signals():
+    # An inherited "ignore" (a background job's SIGINT) would keep the handler out.
+    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(s, signal.SIG_DFL)
+
+
+class InterruptTest(unittest.TestCase):
+    def test_an_interrupted_run_removes_its_temporary_files_and_says_which_signal(self):
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as folder:
+                # A GIF frame every pass: slow enough to be caught half-way.
+                p = subprocess.Popen([REPLAY, "--passes", "100000000", "--png", "shot.png", "--gif", "run.gif",
+                                      "--every", "1"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=default_signals)
+                try:
+                    deadline = time.monotonic() + 30
+                    gif = []
+                    while time.monotonic() < deadline and not gif:
+                        gif = [n for n in os.listdir(folder) if n.startswith(".run.gif.")
+                               and os.path.getsize(os.path.join(folder, n)) > 10000]
+                        time.sleep(0.01)
+                    self.assertTrue(gif, "the animation is being written")
+                    self.assertEqual(len(os.listdir(folder)), 2, "the picture's temporary file too")
+                    p.send_signal(sig)
+                    out, err = p.communicate(timeout=30)
+                finally:
+                    p.kill()
+                    p.wait()
+                self.assertEqual(p.returncode, status, err)
+                self.assertEqual(os.listdir(folder), [])
+                self.assertEqual(out, b"", "no result for a run that did not finish")
+
+
+class ProgressTest(unittest.TestCase):
+    def run_on_a_terminal(self, *args):
+        """Runs with stderr on a pseudo-terminal; returns the stdout and what the terminal got."""
+        master, slave = pty.openpty()
+        p = subprocess.Popen([REPLAY, *args], stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        seen = []
+
+        def read_terminal():
+            while True:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:  # the other end closed
+                    return
+                if not data:
+                    return
+                seen.append(data)
+
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        out = p.communicate(timeout=120)[0]
+        reader.join(timeout=10)
+        os.close(master)
+        self.assertEqual(p.returncode, 0)
+        return out.decode(), b"".join(seen).decode()
+
+    def test_a_long_run_shows_its_progress_on_one_line_and_clears_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # About two seconds on a typical machine: a GIF frame every pass.
+            args = ["--passes", "8000", "--gif", os.path.join(folder, "run.gif"), "--every", "1"]
+            out, terminal = self.run_on_a_terminal(*args)
+        self.assertEqual(out, run("--passes", "8000").stdout, "the result as without a terminal")
+        self.assertNotIn("\n", terminal, "one line, rewritten")
+        updates = [u for u in terminal.split("\r") if u]
+        self.assertGreater(len(updates), 1)
+        self.assertEqual(updates[-1], "\x1b[K", "cleared at the end")
+        self.assertRegex(updates[0], r"^gravbox-replay: pass \d+ of 8000, \d+ passes/s, \d+\.\d s left, "
+                                     r"GIF \d+\.\d MB\x1b\[K$")
+
+    def test_a_short_run_or_no_terminal_shows_nothing(self):
+        self.assertEqual(self.run_on_a_terminal("--passes", "100")[1], "")
+        with tempfile.TemporaryDirectory() as folder:
+            r = run("--passes", "8000", "--gif", os.path.join(folder, "run.gif"), "--every", "1")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
 
 
 class GoldenCheckerTest(unittest.TestCase):

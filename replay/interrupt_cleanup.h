@@ -1,0 +1,35 @@
+#pragma once
+// What an interrupted run leaves behind: nothing. SIGINT, SIGTERM and SIGHUP
+// remove the temporary files still registered here and end the run with
+// 128 + the signal's number (130, 143, 129), as a shell reports it.
+
+#include <signal.h>
+
+#include <string>
+
+namespace gravbox::replay {
+
+// Installs the handlers, except for a signal ignored on entry (a run under
+// nohup keeps ignoring SIGHUP).
+void installInterruptCleanup();
+
+// Registers a file for removal on interrupt; false when too many are registered.
+// Register and unregister with the three signals blocked (InterruptsHeld), so
+// that a handler never sees a half-written entry.
+bool removeOnInterrupt(const std::string& path);
+void keepOnInterrupt(const std::string& path);
+
+// Holds off the three signals for its lifetime: a file created and registered
+// under it is never left behind by a signal that falls in between.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t saved_;  // the caller's signal mask
+};
+
+}  // namespace gravbox::replay
