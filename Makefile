@@ -5,6 +5,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
+# make's own "Entering directory" lines say nothing here, nor in CMake's builds.
+MAKEFLAGS += --no-print-directory
+
 # The test builds treat warnings as errors and need every optional part.
 CHECKED = -DGRAVBOX_WERROR=ON -DGRAVBOX_REQUIRE_ALL=ON
 
@@ -45,7 +48,16 @@ build-debug: deps
 run: build-game
 	./$(BUILD_DIR)/gravbox
 
-test: test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package
+# The stages in turn, each to the end even when one before failed; then one
+# line per stage and the total, "N passed, N failed". What is counted is one
+# check: a ctest test (release, sanitize), a golden run (debug), a fuzzer run
+# (fuzz), a determinism run (determinism), the plain build (plain-build), a
+# package check (check-package); a stage that breaks before its checks run
+# counts as one failed.
+TEST_STAGES = test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package
+
+test:
+	@python3 tests/stages.py $(MAKE) $(TEST_STAGES)
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -57,25 +69,31 @@ test-sanitize: build-sanitize
 test-debug: build-debug
 	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay
 
-# The key fuzzer: clang, libFuzzer, ASan and UBSan, in a build of its own.
-# `make fuzz SECONDS=N` runs it N seconds on a fresh copy of the seed corpus;
-# new inputs and any failing one stay in the build directory. FUZZ_FLAGS adds
-# libFuzzer flags, e.g. FUZZ_FLAGS="-jobs=8 -workers=8".
+# The fuzzers: clang, libFuzzer, ASan and UBSan, in a build of their own: the
+# keys through the program, and gravbox-replay's command line.
+# `make fuzz SECONDS=N` runs the key fuzzer N seconds and the option fuzzer
+# OPTION_SECONDS (default N), each on a fresh copy of its seed corpus; their
+# progress, new inputs and any failing one stay beside each fuzzer in the
+# build directory, and each prints one line of final statistics. FUZZ_FLAGS
+# adds libFuzzer flags, e.g. FUZZ_FLAGS="-jobs=8 -workers=8".
 FUZZ_DIR = $(BUILD_DIR)-fuzz
 SECONDS ?= 60
+OPTION_SECONDS ?= $(SECONDS)
 FUZZ_FLAGS ?=
 
 build-fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CHECKED) -DGRAVBOX_FUZZ=ON -DGRAVBOX_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target gravbox_fuzz_keys
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target gravbox_fuzz_keys gravbox_fuzz_options
 
 fuzz: build-fuzz
-	rm -rf $(FUZZ_DIR)/corpus && cp -r tests/reliability/corpus $(FUZZ_DIR)/corpus
-	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ./tests/reliability/gravbox_fuzz_keys -max_total_time=$(SECONDS) \
-	  -print_final_stats=1 -artifact_prefix=./ $(FUZZ_FLAGS) corpus
+	@$(SANITIZER_ENV) bash tests/run_fuzzer keys $(FUZZ_DIR)/tests/reliability/gravbox_fuzz_keys \
+	  tests/reliability/corpus $(SECONDS) $(FUZZ_FLAGS)
+	@$(SANITIZER_ENV) bash tests/run_fuzzer options $(FUZZ_DIR)/tests/gravbox_fuzz_options \
+	  tests/replay/corpus $(OPTION_SECONDS) -dict=$(CURDIR)/tests/replay/options.dict $(FUZZ_FLAGS)
 
+# In make test: the keys a minute, the command line a short while.
 test-fuzz:
-	$(MAKE) fuzz SECONDS=60
+	@$(MAKE) fuzz SECONDS=60 OPTION_SECONDS=15
 
 # The same runs of gravbox-replay on the Release, Debug and sanitizer builds:
 # the same bodies to the last bit and the same screen.
@@ -101,8 +119,11 @@ test-plain-build: deps-run
 soak: build
 	./$(BUILD_DIR)/tests/reliability/gravbox_soak 100000000
 
+# ARGS goes to the benchmarks, e.g. make bench ARGS=--benchmark_repetitions=5
+ARGS ?=
+
 bench: build
-	bash bench/run $(BUILD_DIR)
+	bash bench/run $(BUILD_DIR) $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR) $(PLAIN_DIR)

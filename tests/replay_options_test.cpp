@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "replay/options.h"
+#include "tests/replay/option_arguments.h"
 
 namespace gravbox::replay {
 namespace {
@@ -187,6 +188,28 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
     for (const char ch : p.message) EXPECT_TRUE(ch >= 32 && ch < 127) << shown << ": one printable line";
     EXPECT_TRUE(p.options.events.empty() && !p.options.png && !p.options.gif) << shown << ": nothing to run";
   }
+}
+
+TEST(ReplayOptions, AcceptedOptionsPrintBackToTheSameRun) {
+  const std::vector<std::vector<const char*>> cases = {
+      {},
+      {"--time", "1e-45", "--passes", "9", "1:UP", "1::", "1:space", "1: ", "9:F12", "2:Tab"},
+      {"--time", "43200.0019531250001", "--bodies", "--png", "-3:g", "--gif", "", "--every", "2"},
+      {"--time", "86399.99", "--gif", "a b", "--every", "7", "3:x", "1:enter", "3:g"},
+  };
+  for (const auto& args : cases) {
+    const ParsedOptions p = parseOptions(args);
+    ASSERT_EQ(p.error, OptionError::none) << p.message;
+    const std::vector<std::string> printed = optionArguments(p.options);
+    std::vector<const char*> again;
+    for (const std::string& a : printed) again.push_back(a.c_str());
+    const ParsedOptions q = parseOptions(again);
+    ASSERT_EQ(q.error, OptionError::none) << q.message;
+    EXPECT_TRUE(sameOptions(p.options, q.options)) << (args.empty() ? "" : args[0]);
+  }
+  // The comparison itself tells runs apart.
+  EXPECT_FALSE(sameOptions(parse({"1:g"}).options, parse({"1:G"}).options));
+  EXPECT_FALSE(sameOptions(parse({"--time", "0"}).options, parse({"--time", "1e-45"}).options));
 }
 
 TEST(ReplayOptions, TheFirstErrorIsTheOneReported) {

@@ -25,6 +25,9 @@ struct RespawnCase {
   float x, y, mass;
 };
 
+// Shown by name: the default would print the bytes, pointers and all.
+void PrintTo(const RespawnCase& c, std::ostream* os) { *os << c.what; }
+
 class Respawn : public ::testing::TestWithParam<RespawnCase> {
  protected:
   void SetUp() override { prepareWorld(14.0F); }

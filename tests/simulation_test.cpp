@@ -73,6 +73,9 @@ struct CaptureCase {
   float vx;  // body 0's velocity afterwards when not captured
 };
 
+// Shown by name: the default would print the bytes, pointers and all.
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.what; }
+
 class Capture : public ::testing::TestWithParam<CaptureCase> {
  protected:
   void SetUp() override { prepareWorld(1.0F); }
@@ -211,6 +214,8 @@ struct WindowCase {
   float x, y;
   int pixelX, pixelY;  // where it is drawn; -1 when it is not
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.what; }
 
 class DrawWindow : public ::testing::TestWithParam<WindowCase> {
  protected:
