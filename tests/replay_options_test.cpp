@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_names.h"
 #include "replay/options.h"
 #include "tests/replay/option_arguments.h"
 

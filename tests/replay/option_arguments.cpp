@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "platform/key_names.h"
+
 namespace gravbox::replay {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 bool sameKey(const Key& a, const Key& b) { return a.view() == b.view(); }
 
 std::string keyArgument(const Key& key) {
-  for (const KeyName& k : keyNames())
+  for (const KeyName& k : keyNames)
     if (sameKey(k.key, key)) return std::string(k.name);
   return std::string(key.view());  // a printable character stands for itself
 }
