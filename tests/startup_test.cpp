@@ -1,11 +1,13 @@
 // What start-up leaves behind, before the first pass of the main loop.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/clock.h"
 #include "state/program_state.h"
 
 namespace gravbox {
@@ -20,6 +22,31 @@ class StartUp : public ::testing::Test {
     ASSERT_EQ(r.passes, 0);
   }
 };
+
+// The orbit arrangement that start-up builds at this time of day.
+std::array<Body, 15> arrangementAt(double timeOfDay) {
+  HeadlessHost h(static_cast<float>(timeOfDay), {}, 0);
+  h.run();
+  std::array<Body, 15> b{};
+  for (int i = 0; i < 15; ++i) b[i] = bodyAt(i);
+  return b;
+}
+
+bool sameArrangement(const std::array<Body, 15>& a, const std::array<Body, 15>& b) {
+  for (int i = 0; i < 15; ++i)
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].vx != b[i].vx || a[i].vy != b[i].vy || a[i].mass != b[i].mass)
+      return false;
+  return true;
+}
+
+TEST(StartUpClock, TwoStartsWithinOneClockTickGiveTheSameArrangement) {
+  // Tick 786504 of the day begins at 43199.077 s and lasts 1 / 18.2065 s, about 0.055 s.
+  const double tick = 786504 / clockTicksPerSecond;
+  const std::array<Body, 15> early = arrangementAt(tick + 0.01);
+  EXPECT_TRUE(sameArrangement(early, arrangementAt(tick + 0.045))) << "late in the same tick";
+  EXPECT_FALSE(sameArrangement(early, arrangementAt(tick + 0.065))) << "early in the next tick";
+  EXPECT_FALSE(sameArrangement(early, arrangementAt(tick - 0.01))) << "late in the tick before";
+}
 
 TEST_F(StartUp, SetsTheWorldConstantsAndFillsTheTables) {
   EXPECT_EQ(pi, 3.1415926F);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "state/program_state.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
@@ -28,6 +29,9 @@ void HeadlessHost::service() {
     ++nextKey_;
   }
 }
+
+// Through the tick rule, so that two runs a fraction of a tick apart start alike.
+float HeadlessHost::secondsSinceMidnight() { return wholeClockTicks(timeOfDay_); }
 
 void HeadlessHost::endHere(int status) { throw ProgramEnded{status}; }
 

@@ -25,7 +25,9 @@ struct RunResult {
 
 class HeadlessHost : public Host {
  public:
-  // script must be sorted by pass and outlive the run; passLimit < 0 runs without limit.
+  // timeOfDay is the time of day in seconds, which the clock service gives cut
+  // to its last whole tick, as the window's clock does. script must be sorted by
+  // pass and outlive the run; passLimit < 0 runs without limit.
   HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit);
 
   // Resets the program state, runs start-up and the main loop until the pass
@@ -40,7 +42,7 @@ class HeadlessHost : public Host {
 
   void openScreen() override {}
   void service() override;
-  float secondsSinceMidnight() override { return timeOfDay_; }
+  float secondsSinceMidnight() override;
 
  protected:
   void endHere(int status) override;

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "invariants.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -64,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   const std::uint32_t ms = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8U |
                            static_cast<std::uint32_t>(data[2]) << 16U | static_cast<std::uint32_t>(data[3]) << 24U;
-  const float timeOfDay = gravbox::wholeClockTicks(static_cast<double>(ms % 86400000U) / 1000.0);
+  // The host's clock cuts it to a whole tick, as the window's does.
+  const auto timeOfDay = static_cast<float>(static_cast<double>(ms % 86400000U) / 1000.0);
 
   static std::vector<ScheduledKey> keys;
   keys.clear();

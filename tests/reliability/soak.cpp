@@ -11,7 +11,6 @@
 #include <random>
 
 #include "invariants.h"
-#include "platform/clock.h"
 #include "state/program_state.h"
 
 namespace {
@@ -126,7 +125,8 @@ int main(int argc, char** argv) {
   }
   // The time of day, like the keys, follows from the seed.
   std::mt19937_64 timeRng(seed ^ 0x9e3779b97f4a7c15ULL);
-  const float timeOfDay = gravbox::wholeClockTicks(static_cast<double>(timeRng() % 86400000U) / 1000.0);
+  // The host's clock cuts it to a whole tick, as the window's does.
+  const auto timeOfDay = static_cast<float>(static_cast<double>(timeRng() % 86400000U) / 1000.0);
 
   SoakHost host(timeOfDay, steps, seed);
   const auto started = std::chrono::steady_clock::now();

@@ -111,6 +111,12 @@ class ReplayCommandTest(unittest.TestCase):
         other_time = run("--passes", "30", "--bodies", "--time", "1000.5", "5:t", "9:g").stdout
         self.assertNotEqual(other_time.splitlines()[1:16], lines[1:16], "the time of day seeds the setup")
 
+    def test_the_clock_counts_whole_ticks(self):
+        # Ticks are 1 / 18.2065 s long; one starts at 43199.077, the next at 43199.132.
+        same_tick = [run("--passes", "5", "--bodies", "--time", t).stdout for t in ("43199.08", "43199.12")]
+        self.assertEqual(same_tick[0], same_tick[1], "two starts within one tick")
+        self.assertNotEqual(run("--passes", "5", "--bodies", "--time", "43199.14").stdout, same_tick[0])
+
     def test_x_ends_the_run_early(self):
         r = run("--passes", "100", "7:x", "50:g")
         self.assertEqual(r.returncode, 0, r.stderr)
