@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/framebuffer.h"
 #include "platform/keyboard.h"
+#include "platform/platform_state.h"
 #include "shell/dispatch.h"
 #include "state/program_state.h"
 
@@ -123,6 +127,35 @@ TEST(Dispatch, KeysToggleTheirSwitchesAndLeaveTheirCommandIndex) {
     EXPECT_EQ(d.colorBodies, c.expected.colorBodies) << c.name;
     EXPECT_EQ(d.frictionOn, c.expected.frictionOn) << c.name;
     EXPECT_EQ(d.halted, c.expected.halted) << c.name;
+  }
+}
+
+// The bodies and the screen after 20 passes, with this key before pass 5.
+struct AfterRun {
+  Body bodies[15];
+  Framebuffer screen;
+};
+
+void runWithKeyAtPass5(const Key* key, AfterRun& out) {
+  const ScriptedKey script[] = {{5, key != nullptr ? *key : Key{}}};
+  HeadlessHost h(100.0F, std::span(script, key != nullptr ? 1 : 0), 20);
+  h.run();
+  for (int i = 0; i < 15; ++i) out.bodies[i] = bodyAt(i);
+  out.screen = screen;
+}
+
+TEST(Dispatch, AnUnrecognisedKeyIsIgnoredAndItsPassStillSteps) {
+  static AfterRun withoutKey, withKey;  // a framebuffer each: too big for the stack
+  runWithKeyAtPass5(nullptr, withoutKey);
+  const Key keys[] = {Key::character('q'), Key::character('G'), Key::character(' '), Key::character(0),
+                      Key::character(27), Key::extended(scanCode::up), Key::extended(scanCode::f12)};
+  for (const Key& key : keys) {
+    runWithKeyAtPass5(&key, withKey);
+    const std::string shown = key.length == 2 ? "extended " + std::to_string(key.text[1] & 0xff)
+                                              : "code " + std::to_string(key.text[0] & 0xff);
+    EXPECT_EQ(std::memcmp(withKey.bodies, withoutKey.bodies, sizeof withKey.bodies), 0) << shown;
+    EXPECT_EQ(std::memcmp(withKey.screen.pixels, withoutKey.screen.pixels, sizeof withKey.screen.pixels), 0)
+        << shown;
   }
 }
 

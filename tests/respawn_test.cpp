@@ -30,7 +30,10 @@ void PrintTo(const RespawnCase& c, std::ostream* os) { *os << c.what; }
 
 class Respawn : public ::testing::TestWithParam<RespawnCase> {
  protected:
-  void SetUp() override { prepareWorld(14.0F); }
+  void SetUp() override {
+    prepareWorld(14.0F);
+    showTrails = 1.0F;  // the erase is black all the same: the trail ends in a black pixel
+  }
   void TearDown() override { useGeneratorRandom(); }
 };
 

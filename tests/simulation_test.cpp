@@ -166,6 +166,24 @@ TEST_F(Step, CaptureMidPassIsSeenByTheLaterPairs) {
   EXPECT_EQ(pixelAt(240, 340), 13);
 }
 
+TEST_F(Step, AfterACaptureTheLaterPartnersPullFromTheNewPosition) {
+  lastBody = 2.0F;
+  placeBody(0, 240.5F, 240.0F, 0.3F, 0.2F, 5e8F);  // captured by body 1
+  placeBody(1, 240.0F, 240.0F, 0.0F, 0.0F, 1e9F);
+  placeBody(2, -60.0F, -150.0F, 0.0F, 0.0F, 1e9F);  // 10 below where body 0 comes back
+  const float script[] = {0.24F, 0.14F, 0.5F};        // respawn at (-60, -160), mass 0.5
+  useScriptedRandom(script, 3);
+
+  gravityPass();
+
+  ASSERT_EQ(bodies.x[0], -60.0F);
+  // Seen from (-60, -160), body 2 lies straight below at distance 10; from
+  // the old place it would pull along (-300.5, -390) instead.
+  const float pull = (1e9F / 100.0F) / 1e9F;
+  EXPECT_EQ(bodies.vx[0], 1.0F);
+  EXPECT_EQ(bodies.vy[0], pull * 10.0F);
+}
+
 TEST_F(Step, FrictionOnceAfterEveryPartner) {
   for (const float friction : {0.0F, 1.0F}) {
     SCOPED_TRACE(friction);
