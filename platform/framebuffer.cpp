@@ -12,7 +12,18 @@
 
 namespace gravbox {
 
+#ifdef GRAVBOX_DRAWING_LOG
+void (*drawingLog)(const DrawingCall& call) = nullptr;
+#endif
+
 namespace {
+
+// Compiled to nothing but in the tests' build of this file.
+inline void logDrawing([[maybe_unused]] const DrawingCall& call) {
+#ifdef GRAVBOX_DRAWING_LOG
+  if (drawingLog != nullptr) drawingLog(call);
+#endif
+}
 
 // A coordinate rounded to a whole pixel, clamped to a range that is far off the
 // screen on both sides but safe to compute with. Not a fault: a point off the
@@ -86,6 +97,7 @@ bool cornersOf(double x1, double y1, double x2, double y2, PixelBox& box) {
 }  // namespace
 
 void clearScreen() {
+  logDrawing({Drawing::clearScreen, 0, 0, 0, 0, 0});
   std::memset(screen.pixels, 0, sizeof screen.pixels);
   markAllChanged();
 }
@@ -96,12 +108,14 @@ void setGraphicsMode() {
 }
 
 void setPixel(double x, double y, int colour) {
+  logDrawing({Drawing::setPixel, x, y, 0, 0, colour});
   const long long px = toPixel(x);
   const long long py = toPixel(y);
   if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
 }
 
 void drawLine(double x1, double y1, double x2, double y2, int colour) {
+  logDrawing({Drawing::drawLine, x1, y1, x2, y2, colour});
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
   const long long ax = toPixel(x1), ay = toPixel(y1);
   const long long bx = toPixel(x2), by = toPixel(y2);
@@ -156,6 +170,7 @@ void drawLine(double x1, double y1, double x2, double y2, int colour) {
 }
 
 void drawBox(double x1, double y1, double x2, double y2, int colour) {
+  logDrawing({Drawing::drawBox, x1, y1, x2, y2, colour});
   PixelBox b{};
   if (!cornersOf(x1, y1, x2, y2, b)) return;
   fillPixels(b.left, b.top, b.right, b.top, colour);      // top
@@ -165,6 +180,7 @@ void drawBox(double x1, double y1, double x2, double y2, int colour) {
 }
 
 void fillBox(double x1, double y1, double x2, double y2, int colour) {
+  logDrawing({Drawing::fillBox, x1, y1, x2, y2, colour});
   PixelBox b{};
   if (cornersOf(x1, y1, x2, y2, b)) fillPixels(b.left, b.top, b.right, b.bottom, colour);
 }

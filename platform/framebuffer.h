@@ -31,4 +31,19 @@ void drawBox(double x1, double y1, double x2, double y2, int colour);
 // Every pixel of that rectangle, edges included.
 void fillBox(double x1, double y1, double x2, double y2, int colour);
 
+// One call of the drawing services above, as the drawing log reports it.
+enum class Drawing { clearScreen, setPixel, drawLine, drawBox, fillBox };
+struct DrawingCall {
+  Drawing what;
+  double x1, y1, x2, y2;  // the arguments as given; setPixel has only x1, y1
+  int colour;
+};
+
+#ifdef GRAVBOX_DRAWING_LOG
+// Only in the tests' own build of framebuffer.cpp: every drawing call is
+// reported here first, for the orders that no final screen shows. The
+// program's build has no hook, so its drawing pays nothing for it.
+extern void (*drawingLog)(const DrawingCall& call);
+#endif
+
 }  // namespace gravbox
