@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "replay/options.h"
-#include "tests/replay/option_arguments.h"
+#include "option_arguments.h"
 
 namespace {
 

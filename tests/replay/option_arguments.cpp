@@ -1,4 +1,4 @@
-#include "tests/replay/option_arguments.h"
+#include "option_arguments.h"
 
 #include <bit>
 #include <cstdio>
