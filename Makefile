@@ -52,8 +52,8 @@ run: build-game
 # line per stage and the total, "N passed, N failed". What is counted is one
 # check: a ctest test (release, sanitize), a golden run (debug), a fuzzer run
 # (fuzz), a determinism run (determinism), the plain build (plain-build), a
-# package check (check-package); a stage that breaks before its checks run
-# counts as one failed.
+# package check (check-package; those it skips outside CI are counted as
+# skipped); a stage that breaks before its checks run counts as one failed.
 TEST_STAGES = test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package
 
 test:

@@ -19,7 +19,7 @@ FUZZ_PASSED = re.compile(r"^fuzz \S+: \d+ runs", re.MULTILINE)
 FUZZ_FAILED = re.compile(r"^fuzz \S+: FAILED", re.MULTILINE)
 SAME = re.compile(r"^same on \d+ builds: ", re.MULTILINE)
 PLAIN = re.compile(r"^plain build: ", re.MULTILINE)
-PACKAGE = re.compile(r"^check-package: (\d+) passed, (\d+) failed", re.MULTILINE)
+PACKAGE = re.compile(r"^check-package: (\d+) passed, (\d+) failed, (\d+) skipped", re.MULTILINE)
 
 
 def ctest_count(output, status):
@@ -87,7 +87,7 @@ def main(make, targets):
     if not targets or unknown:
         sys.exit(__doc__ if not targets else f"stages.py: no stage {', '.join(unknown)}")
 
-    summary, total_passed, total_failed = [], 0, 0
+    summary, total_passed, total_failed, total_skipped = [], 0, 0, 0
     for target, kind in zip(targets, kinds):
         unit, count = COUNTS[kind]
         start = time.monotonic()
@@ -97,17 +97,19 @@ def main(make, targets):
         note = ""
         if counted is None:
             counted, note = (0, 1), "; no count in its output"  # it broke before its checks ran
-        passed, failed = counted
+        passed, failed, skipped = (*counted, 0)[:3]
         if status != 0 and failed == 0:
             failed, note = 1, f"; make {target} exited with {status}"
         total_passed += passed
         total_failed += failed
-        summary.append(f"stage {kind}: {passed} passed, {failed} failed ({unit}, {seconds:.0f} s{note})")
+        total_skipped += skipped
+        skips = f", {skipped} skipped" if skipped else ""
+        summary.append(f"stage {kind}: {passed} passed, {failed} failed{skips} ({unit}, {seconds:.0f} s{note})")
 
     print()
     for line in summary:
         print(line)
-    print(f"{total_passed} passed, {total_failed} failed")
+    print(f"{total_passed} passed, {total_failed} failed" + (f", {total_skipped} skipped" if total_skipped else ""))
     return 1 if total_failed else 0
 
 
