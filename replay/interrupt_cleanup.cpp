@@ -18,10 +18,15 @@ struct Registered {
   char path[PATH_MAX] = {};
 };
 Registered registered[8];
+volatile sig_atomic_t lineShown = 0;
 
 extern "C" void removeAndExit(int signalNumber) {
   for (const Registered& r : registered)
     if (r.used != 0) ::unlink(r.path);
+  if (lineShown != 0) {
+    static const char clearLine[] = "\r\033[K";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, clearLine, sizeof clearLine - 1);
+  }
   ::_exit(128 + signalNumber);
 }
 
@@ -62,6 +67,8 @@ bool removeOnInterrupt(const std::string& path) {
   }
   return false;
 }
+
+void progressLineShown(bool shown) { lineShown = shown ? 1 : 0; }
 
 void keepOnInterrupt(const std::string& path) {
   for (Registered& r : registered)

@@ -19,6 +19,10 @@ void installInterruptCleanup();
 bool removeOnInterrupt(const std::string& path);
 void keepOnInterrupt(const std::string& path);
 
+// Whether a progress line stands on stderr: an interrupt then clears it, so
+// that the shell's next line starts clean.
+void progressLineShown(bool shown);
+
 // Holds off the three signals for its lifetime: a file created and registered
 // under it is never left behind by a signal that falls in between.
 class InterruptsHeld {

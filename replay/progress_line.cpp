@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "replay/interrupt_cleanup.h"
+
 namespace gravbox::replay {
 
 namespace {
@@ -44,6 +46,7 @@ void ProgressLine::update(long passesDone) {
                progressText(passesDone, total_, elapsed, gifBytes).c_str());
   std::fflush(stderr);
   shown_ = true;
+  progressLineShown(true);
 }
 
 void ProgressLine::clear() {
@@ -51,6 +54,7 @@ void ProgressLine::clear() {
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   shown_ = false;
+  progressLineShown(false);
 }
 
 bool stderrIsATerminal() { return ::isatty(STDERR_FILENO) == 1; }

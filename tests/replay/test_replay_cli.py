@@ -169,10 +169,11 @@ class InterruptTest(unittest.TestCase):
 
 
 class ProgressTest(unittest.TestCase):
-    def run_on_a_terminal(self, *args):
-        """Runs with stderr on a pseudo-terminal; returns the stdout and what the terminal got."""
+    def run_on_a_terminal(self, *args, interrupt=False, status=0):
+        """Runs with stderr on a pseudo-terminal, with SIGINT after the first
+        progress update when asked; returns the stdout and what the terminal got."""
         master, slave = pty.openpty()
-        p = subprocess.Popen([REPLAY, *args], stdout=subprocess.PIPE, stderr=slave)
+        p = subprocess.Popen([REPLAY, *args], stdout=subprocess.PIPE, stderr=slave, preexec_fn=default_signals)
         os.close(slave)
         seen = []
 
@@ -184,14 +185,19 @@ class ProgressTest(unittest.TestCase):
                     return
                 if not data:
                     return
+                if interrupt and not seen:
+                    p.send_signal(signal.SIGINT)
                 seen.append(data)
 
         reader = threading.Thread(target=read_terminal)
         reader.start()
-        out = p.communicate(timeout=120)[0]
-        reader.join(timeout=10)
-        os.close(master)
-        self.assertEqual(p.returncode, 0)
+        try:
+            out = p.communicate(timeout=120)[0]
+        finally:
+            p.kill()
+            reader.join(timeout=10)
+            os.close(master)
+        self.assertEqual(p.returncode, status)
         return out.decode(), b"".join(seen).decode()
 
     def test_a_long_run_shows_its_progress_on_one_line_and_clears_it(self):
@@ -206,6 +212,14 @@ class ProgressTest(unittest.TestCase):
         self.assertEqual(updates[-1], "\x1b[K", "cleared at the end")
         self.assertRegex(updates[0], r"^gravbox-replay: pass \d+ of 8000, \d+ passes/s, \d+\.\d s left, "
                                      r"GIF \d+\.\d MB\x1b\[K$")
+
+    def test_an_interrupt_clears_the_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            args = ["--passes", "1000000", "--gif", os.path.join(folder, "run.gif"), "--every", "1"]
+            out, terminal = self.run_on_a_terminal(*args, interrupt=True, status=130)
+        self.assertEqual(out, "")
+        self.assertTrue(terminal.startswith("\rgravbox-replay: pass "), terminal)
+        self.assertTrue(terminal.endswith("\r\x1b[K"), terminal)
 
     def test_a_short_run_or_no_terminal_shows_nothing(self):
         self.assertEqual(self.run_on_a_terminal("--passes", "100")[1], "")
