@@ -10,7 +10,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 .PHONY: all deps build build-sanitize run test test-release test-sanitize test-debug bench clean
-.PHONY: build-fuzz fuzz test-fuzz soak test-determinism
+.PHONY: build-fuzz fuzz test-fuzz soak test-determinism check-functions
 
 all: build
 
@@ -73,6 +73,11 @@ test-determinism: build build-sanitize
 # 10^8 simulation steps with random keys and the invariants checked.
 soak: build
 	./$(BUILD_DIR)/tests/reliability/gravbox_soak 100000000
+
+# sine, cosine and arctangent on every one of the 2^32 floats against MPFR,
+# on every core: some twenty minutes, so not part of make test.
+check-functions: build
+	./$(BUILD_DIR)/tests/exhaustive/real_functions_exhaustive
 
 bench: build
 	bash bench/run $(BUILD_DIR)
