@@ -58,23 +58,37 @@ float roundOnce(DoubleDouble v) {
   return f;
 }
 
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// v, negated when `sign` is negative: the sign bit moved across, without a
+// branch on a sign that the gauges' headings make unpredictable.
+float flippedWhenNegative(float v, float sign) {
+  std::uint32_t bits = 0;
+  std::uint32_t signBits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::memcpy(&signBits, &sign, sizeof signBits);
+  bits ^= signBits & 0x80000000U;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 // ---- sine and cosine ------------------------------------------------------
 
-// sin and cos of a remainder |r| <= pi/64, less 1 for cos: the Taylor terms
-// left out are below 2^-60 of the result.
+// sin and cos of a remainder |r| <= pi/128, less 1 for cos: the Taylor terms
+// left out are below 2^-58 of the result.
 double sinOfRemainder(double r) {
   const double r2 = r * r;
-  return r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0))));
+  return r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0)));
 }
 double cosOfRemainderLessOne(double r) {
   const double r2 = r * r;
-  return r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0))));
+  return r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0)));
 }
 
-// sin(j pi/32 + r) = sin a + (sin a (cos r - 1) + cos a sin r), for a = j pi/32.
+// sin(j pi/64 + r) = sin a + (sin a (cos r - 1) + cos a sin r), for a = j pi/64.
 double sinOfSteps(unsigned j, double r) {
-  const double sinA = tables::sineOfStep[j & 63U];
-  const double cosA = tables::sineOfStep[(j + 16U) & 63U];
+  const double sinA = tables::sineOfStep[j & 127U];
+  const double cosA = tables::sineOfStep[(j + 32U) & 127U];
   return sinA + (sinA * cosOfRemainderLessOne(r) + cosA * sinOfRemainder(r));
 }
 
@@ -106,27 +120,31 @@ DoubleDouble sinOrCosDoubleDouble(DoubleDouble r, bool cosine) {
   return (q & 2U) != 0 ? -v : v;
 }
 
-// Below this magnitude the steps of pi/32 come off in double (Cody and Waite):
-// j < 2^15, so j times the first two parts of pi/32 is exact, and so is
-// |x| - j c1 (both multiples of c1's last bit, the difference below 2^-4).
+// Below this magnitude the steps of pi/64 come off in double (Cody and Waite):
+// j < 2^15, so j times the first two parts of pi/64 is exact, and so is
+// |x| - j c1 (both multiples of c1's last bit, the difference below 2^-5).
 constexpr float shortReductionLimit = 0x1p10F;
 
 // sin |x| when quarter = 0, cos |x| when quarter = 1, in double; |x| finite, not tiny.
 inline double sinOfMagnitudeDouble(float magnitude, unsigned quarter) {
-  unsigned j = 16U * quarter;
+  unsigned j = 32U * quarter;
   double r = magnitude;
-  if (magnitude < 0x1.921fb6p-6F) {
-    // within pi/64 of 0: no step to take off
+  if (magnitude < 0x1.921fb6p-7F) {
+    // within pi/128 of 0: no step to take off
   } else if (magnitude < shortReductionLimit) {
-    const int steps = static_cast<int>(r * (1.0 / tables::piOver32) + 0.5);
-    const double k = steps;
-    const double* c = tables::piOver32Parts;
+    // Adding 1.5 x 2^52 leaves the nearest whole number of steps in the low bits.
+    constexpr double magic = 0x1.8p52;
+    const double shifted = r * (1.0 / tables::piOver64) + magic;
+    const double k = shifted - magic;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const double* c = tables::piOver64Parts;
     r = ((r - k * c[0]) - k * c[1]) - k * c[2];
-    j += static_cast<unsigned>(steps);
+    j += static_cast<unsigned>(bits);
   } else {
-    const ReducedAngle a = reduceAngle(magnitude, 4);
+    const ReducedAngle a = reduceAngle(magnitude, 5);
     j += a.step;
-    r = a.remainder.hi * tables::piOver32;
+    r = a.remainder.hi * tables::piOver64;
   }
   return sinOfSteps(j, r);
 }
@@ -204,25 +222,23 @@ inline float arctangentOfMagnitude(float magnitude) {
 
 float sine(float radians) {
   const float magnitude = std::fabs(radians);
-  if (!(magnitude >= tiny)) return radians;  // also NaN, and keeps the sign of a zero
-  if (magnitude == std::numeric_limits<float>::infinity()) return std::numeric_limits<float>::quiet_NaN();
-  const float s = sinOfMagnitude(magnitude, 0);
-  return radians < 0.0F ? -s : s;
+  if (!(magnitude >= tiny && magnitude < infinity)) [[unlikely]]
+    return magnitude < tiny ? radians : std::numeric_limits<float>::quiet_NaN();  // keeps NaN and a zero's sign
+  return flippedWhenNegative(sinOfMagnitude(magnitude, 0), radians);
 }
 
 float cosine(float radians) {
   const float magnitude = std::fabs(radians);
-  if (magnitude != magnitude) return radians;
-  if (magnitude < tiny) return 1.0F;
-  if (magnitude == std::numeric_limits<float>::infinity()) return std::numeric_limits<float>::quiet_NaN();
+  if (!(magnitude >= tiny && magnitude < infinity)) [[unlikely]]
+    return magnitude < tiny ? 1.0F : std::numeric_limits<float>::quiet_NaN();
   return sinOfMagnitude(magnitude, 1);
 }
 
 float arctangent(float v) {
   const float magnitude = std::fabs(v);
-  if (!(magnitude >= tiny)) return v;  // also NaN, and keeps the sign of a zero
-  const float a = magnitude >= arctangentFlat ? halfPiRounded : arctangentOfMagnitude(magnitude);
-  return v < 0.0F ? -a : a;
+  if (!(magnitude >= tiny && magnitude < arctangentFlat)) [[unlikely]]
+    return magnitude >= arctangentFlat ? flippedWhenNegative(halfPiRounded, v) : v;  // keeps NaN and a zero's sign
+  return flippedWhenNegative(arctangentOfMagnitude(magnitude), v);
 }
 
 float signOf(float v) { return v > 0.0F ? 1.0F : (v < 0.0F ? -1.0F : 0.0F); }

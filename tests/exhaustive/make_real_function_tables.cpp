@@ -71,17 +71,17 @@ int main(int argc, char** argv) {
   print("constexpr DoubleDouble halfPi = ");
   mpfr_div_ui(v, pi, 2, MPFR_RNDN);
   printDoubleDouble(v);
-  print(";\nconstexpr double piOver32 = ");
-  mpfr_div_ui(v, pi, 32, MPFR_RNDN);
+  print(";\nconstexpr double piOver64 = ");
+  mpfr_div_ui(v, pi, 64, MPFR_RNDN);
   printDouble(v);
   print(";\n");
-  print("// pi/32 in parts of 32, 32 and 53 bits: j times either of the first two\n"
+  print("// pi/64 in parts of 32, 32 and 53 bits: j times either of the first two\n"
         "// is exact for j below 2^21.\n");
-  print("constexpr double piOver32Parts[3] = {");
+  print("constexpr double piOver64Parts[3] = {");
   mpfr_t part;
   mpfr_t left;
   mpfr_init2(left, workingBits);
-  mpfr_div_ui(left, pi, 32, MPFR_RNDN);
+  mpfr_div_ui(left, pi, 64, MPFR_RNDN);
   for (const mpfr_prec_t bits : {32, 32, 53}) {
     mpfr_init2(part, bits);
     mpfr_set(part, left, MPFR_RNDN);
@@ -92,14 +92,14 @@ int main(int argc, char** argv) {
   mpfr_clear(left);
   print("};\n\n");
 
-  print("// sin(j pi / 32); cos(j pi / 32) is entry j + 16, modulo 64.\n");
-  print("constexpr double sineOfStep[64] = {\n");
-  for (int j = 0; j < 64; ++j) {
+  print("// sin(j pi / 64); cos(j pi / 64) is entry j + 32, modulo 128.\n");
+  print("constexpr double sineOfStep[128] = {\n");
+  for (int j = 0; j < 128; ++j) {
     mpfr_mul_ui(v, pi, static_cast<unsigned>(j), MPFR_RNDN);
-    mpfr_div_ui(v, v, 32, MPFR_RNDN);
+    mpfr_div_ui(v, v, 64, MPFR_RNDN);
     mpfr_sin(v, v, MPFR_RNDN);
-    // sin(j pi / 32) is exactly 0 or +-1 at the quarter turns.
-    if (j % 16 == 0) mpfr_set_si(v, j == 16 ? 1 : (j == 48 ? -1 : 0), MPFR_RNDN);
+    // sin(j pi / 64) is exactly 0 or +-1 at the quarter turns.
+    if (j % 32 == 0) mpfr_set_si(v, j == 32 ? 1 : (j == 96 ? -1 : 0), MPFR_RNDN);
     print("    ");
     printDouble(v);
     print(",\n");
