@@ -17,7 +17,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 .PHONY: all deps-run deps build build-game build-sanitize build-debug run test test-release test-sanitize
-.PHONY: test-debug bench clean build-fuzz fuzz test-fuzz soak test-determinism test-plain-build
+.PHONY: test-debug bench clean build-fuzz fuzz test-fuzz soak test-determinism test-plain-build check-functions
 
 all: build
 
@@ -121,6 +121,11 @@ soak: build
 
 # ARGS goes to the benchmarks, e.g. make bench ARGS=--benchmark_repetitions=5
 ARGS ?=
+
+# sine, cosine and arctangent on every one of the 2^32 floats against MPFR,
+# on every core: some twenty minutes, so not part of make test.
+check-functions: build
+	./$(BUILD_DIR)/tests/exhaustive/real_functions_exhaustive
 
 bench: build
 	bash bench/run $(BUILD_DIR) $(ARGS)

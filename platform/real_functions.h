@@ -1,17 +1,26 @@
 #pragma once
 // The functions on reals, in single precision.
 
+#include <cmath>
+
+#include "platform/faults.h"
+
 namespace gravbox {
 
+// Correctly rounded (to nearest) for every float, on every C library: the
+// value is computed in double with an error far below half a float ulp and
+// rounded once, or, near a rounding boundary, in double-double.
 float sine(float radians);
 float cosine(float radians);
 float arctangent(float v);  // principal value, -pi/2..pi/2
+
 // A negative argument ends the program at once with a report.
-float squareRoot(float v);
-float floorOf(float v);
+inline float squareRoot(float v) {
+  if (v < 0.0F) failNow("square root of a negative number");
+  return std::sqrt(v);
+}
+
 float signOf(float v);  // -1, 0 or 1
 float absoluteValue(float v);
-// base^exponent by repeated multiplication; valid for a negative base.
-float wholePower(float base, int exponent);
 
 }  // namespace gravbox

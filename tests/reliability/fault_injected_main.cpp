@@ -1,8 +1,8 @@
 // gravbox with one arithmetic fault, a division by zero, made at the first
 // pass of the main loop: a build for the end-to-end test of the fault report
 // only, never the program that is shipped, which has no way to inject one.
+#include "platform/faults.h"
 #include "platform/host.h"
-#include "platform/real_functions.h"
 #include "hosts/window/sdl_host.h"
 #include "shell/startup.h"
 
@@ -13,7 +13,7 @@ class FaultingWindow : public gravbox::SdlHost {
   void service() override {
     if (!faulted_) {
       faulted_ = true;
-      static_cast<void>(gravbox::wholePower(0.0F, -1));  // 1 / 0
+      gravbox::recordFault(gravbox::Fault::divisionByZero, "an injected test fault");
     }
     SdlHost::service();
   }
