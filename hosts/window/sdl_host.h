@@ -16,6 +16,8 @@ class SdlHost : public Host {
   ~SdlHost() override;
 
   void openScreen() override;
+  // While the simulation is halted and no key waits, this waits for the next
+  // event instead of returning at once: a halted program leaves the core idle.
   void service() override;
   float secondsSinceMidnight() override;
 

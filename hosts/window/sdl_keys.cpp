@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
 #include "platform/keyboard.h"
 
 namespace gravbox {
@@ -35,19 +37,78 @@ constexpr ExtendedKey keypadKeys[] = {
     {SDLK_KP_PERIOD, scanCode::del},
 };
 
-}  // namespace
+struct AltKey {
+  SDL_Scancode position;
+  unsigned char scan;
+};
 
-void pushTextKeys(const char* utf8) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
-    if (*p < 0x80) {
-      pushKey(Key::character(*p));
-    } else if ((*p & 0xC0) != 0x80) {
-      pushKey(Key::character(beyondAscii));  // the lead byte of a character; its continuation bytes are skipped
+// What Alt and a key of the main block give on a PC: code 0, then the scan
+// code of the key's place (set 1); Alt and a digit 120 onwards.
+constexpr AltKey altKeys[] = {
+    {SDL_SCANCODE_Q, 16}, {SDL_SCANCODE_W, 17}, {SDL_SCANCODE_E, 18}, {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20}, {SDL_SCANCODE_Y, 21}, {SDL_SCANCODE_U, 22}, {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24}, {SDL_SCANCODE_P, 25}, {SDL_SCANCODE_LEFTBRACKET, 26}, {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_A, 30}, {SDL_SCANCODE_S, 31}, {SDL_SCANCODE_D, 32}, {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34}, {SDL_SCANCODE_H, 35}, {SDL_SCANCODE_J, 36}, {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38}, {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40}, {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_BACKSLASH, 43}, {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46},
+    {SDL_SCANCODE_V, 47}, {SDL_SCANCODE_B, 48}, {SDL_SCANCODE_N, 49}, {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51}, {SDL_SCANCODE_PERIOD, 52}, {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_1, 120}, {SDL_SCANCODE_2, 121}, {SDL_SCANCODE_3, 122}, {SDL_SCANCODE_4, 123},
+    {SDL_SCANCODE_5, 124}, {SDL_SCANCODE_6, 125}, {SDL_SCANCODE_7, 126}, {SDL_SCANCODE_8, 127},
+    {SDL_SCANCODE_9, 128}, {SDL_SCANCODE_0, 129}, {SDL_SCANCODE_MINUS, 130}, {SDL_SCANCODE_EQUALS, 131},
+    {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_SPACE, 57},
+};
+
+template <std::size_t n>
+bool pushExtended(const ExtendedKey (&table)[n], SDL_Keycode sym) {
+  for (const ExtendedKey& k : table)
+    if (k.sdl == sym) {
+      pushKey(Key::extended(k.scan));
+      return true;
     }
-  }
+  return false;
 }
 
-void pushKeyDown(const SDL_Keysym& key) {
+// The control character of Ctrl and this key, or 0 for none: a letter 1 to 26, [ \ ] 27 to 29.
+unsigned char controlCharacter(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<unsigned char>(sym - SDLK_a + 1);
+  if (sym == SDLK_LEFTBRACKET) return 27;
+  if (sym == SDLK_BACKSLASH) return 28;
+  if (sym == SDLK_RIGHTBRACKET) return 29;
+  return 0;
+}
+
+}  // namespace
+
+void KeyTranslator::keyDown(const SDL_Keysym& key) {
+  const Uint16 mod = key.mod;
+  // AltGr is Mode on X11 and Ctrl with right Alt elsewhere: it types characters, which come as text.
+  const bool altGr = (mod & KMOD_MODE) != 0 || ((mod & KMOD_CTRL) != 0 && (mod & KMOD_RALT) != 0);
+  textTaken_ = false;
+  if ((mod & KMOD_GUI) != 0) {
+    textTaken_ = true;  // Super (or Meta) belongs to the desktop: no key at all
+    return;
+  }
+  if (pushExtended(extendedKeys, key.sym)) return;
+  if (altGr) return;
+  if ((mod & KMOD_ALT) != 0) {
+    textTaken_ = true;
+    for (const AltKey& k : altKeys)
+      if (k.position == key.scancode) {
+        pushKey(Key::extended(k.scan));
+        return;
+      }
+    return;
+  }
+  if ((mod & KMOD_CTRL) != 0) {
+    textTaken_ = true;  // Ctrl and a digit or sign types nothing on a PC
+    if (const unsigned char c = controlCharacter(key.sym); c != 0) {
+      pushKey(Key::character(c));
+      return;
+    }
+  }
   switch (key.sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: pushKey(Key::character(controlCode::enter)); return;
@@ -56,17 +117,19 @@ void pushKeyDown(const SDL_Keysym& key) {
     case SDLK_TAB: pushKey(Key::character(controlCode::tab)); return;
     default: break;
   }
-  for (const ExtendedKey& k : extendedKeys)
-    if (k.sdl == key.sym) {
-      pushKey(Key::extended(k.scan));
-      return;
+  if ((mod & KMOD_NUM) != 0) return;
+  pushExtended(keypadKeys, key.sym);
+}
+
+void KeyTranslator::text(const char* utf8) {
+  if (textTaken_) return;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
+    if (*p < 0x80) {
+      pushKey(Key::character(*p));
+    } else if ((*p & 0xC0) != 0x80) {
+      pushKey(Key::character(beyondAscii));  // the lead byte of a character; its continuation bytes are skipped
     }
-  if ((key.mod & KMOD_NUM) != 0) return;
-  for (const ExtendedKey& k : keypadKeys)
-    if (k.sdl == key.sym) {
-      pushKey(Key::extended(k.scan));
-      return;
-    }
+  }
 }
 
 }  // namespace gravbox

@@ -1,0 +1,19 @@
+#pragma once
+// A lost display (X server gone, Wayland compositor gone, session closed) ends
+// the program at once with one line and status 1; nothing that could wait on
+// the dead connection runs after it.
+
+struct SDL_Window;
+
+namespace gravbox {
+
+// Arms the watch once SDL has opened the display called `name`.
+void watchDisplayConnection(const char* name);
+
+// Whether the connection has broken (for drivers that report it as a quit).
+bool displayConnectionLost(SDL_Window* window);
+
+// The line on stderr, then _exit(1).
+[[noreturn]] void endOnLostDisplay();
+
+}  // namespace gravbox
