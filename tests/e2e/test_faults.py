@@ -9,19 +9,15 @@ import ctypes.util
 import os
 import signal
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, wait_for_exit  # noqa: E402
+from xsession import GAUGES, PANEL, WORLD, XSession, button, wait_for_exit  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
 # The same window program with a division by zero made at its first pass (a test build).
 FAULT_INJECTED = os.environ.get("GRAVBOX_FAULT_INJECTED")
 
-WORLD = (23, 23, 456, 456)
-GAUGES = (461, 19, 603, 161)
-PANEL = (464, 290, 561, 449)
 
 
 class _ClientMessage(ctypes.Structure):
@@ -89,26 +85,12 @@ def send_wm_delete_window(display, window):
         raise RuntimeError("XSendEvent failed")
 
 
-def still_screen(x, timeout=10.0):
-    """The screen once two screenshots 0.2 s apart are alike: halted, every key typed so far taken and shown."""
-    deadline = time.monotonic() + timeout
-    last = x.screenshot()
-    while time.monotonic() < deadline:
-        time.sleep(0.2)
-        shot = x.screenshot()
-        if shot.pixels == last.pixels:
-            return shot
-        last = shot
-    raise AssertionError("the screen did not come to rest within %.0f s" % timeout)
+def shows_bodies(x):
+    return x.wait_for(lambda s: s.count(*WORLD, lambda c: c != 0) > 0, "the bodies on the screen")
 
 
-def shows_bodies(x, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if x.screenshot().count(*WORLD, lambda c: c != 0) > 0:
-            return True
-        time.sleep(0.1)
-    return False
+def changed(name, before):
+    return lambda s: s.region(*button(name)) != before.region(*button(name))
 
 
 def close_with_alt_f4(x, p, wid):
@@ -146,7 +128,7 @@ class FaultPathTest(unittest.TestCase):
             with self.subTest(name), XSession(window_manager=window_manager) as x, HeldServer(x.display):
                 p = x.start(PROGRAM)
                 wid = x.wait_for_window()
-                self.assertTrue(shows_bodies(x), "the window shows the bodies")
+                shows_bodies(x)
                 end(x, p, wid)
                 self.assertEqual(wait_for_exit(p, 5.0), 0)
                 self.assertEqual(p.stderr.read(), b"")
@@ -157,9 +139,11 @@ class FaultPathTest(unittest.TestCase):
         with XSession() as x, HeldServer(x.display):
             self.assertTrue(x.caps_lock_is_off())
             p = x.start(FAULT_INJECTED)
-            time.sleep(0.3)
+            shows_bodies(x)
             x.key("q", "shift+g", "Up", "F5")
-            time.sleep(1.0)
+            # Every key that a recognised one could follow ends the program here, so
+            # what shows that these were taken is time in the program: new pictures.
+            x.wait_for_pictures()
             self.assertIsNone(p.poll(), "keys that are no command leave the fault waiting")
 
             x.key("g")
@@ -171,25 +155,27 @@ class FaultPathTest(unittest.TestCase):
             self.assertDisplayRestored(x)
 
     def test_a_flood_typed_while_halted_loses_no_key(self):
-        # Each switch key typed 50 times, 200 keys at once: a key lost or taken
-        # twice would leave its button flipped. One more g flips GAUGES alone.
-        flood = ["g", "t", "c", "f"] * 50
+        # Three switch keys typed 50 times each, 150 keys at once: a key lost or
+        # taken twice would leave its button flipped. The "f" after each flood,
+        # a key not in it, shows that all of it was taken; one more g in the
+        # second flood puts GAUGES back.
+        flood = ["g", "t", "c"] * 50
         with XSession() as x, HeldServer(x.display):
             self.assertTrue(x.caps_lock_is_off())
             p = x.start(PROGRAM)
-            time.sleep(0.3)
+            running = shows_bodies(x)
             x.key("h")
-            halted = still_screen(x)
+            halted = x.wait_for(changed("HALT", running), "h lights HALT")
             x.key("g")
-            lit = still_screen(x)
-            self.assertNotEqual(lit.region(*PANEL), halted.region(*PANEL), "g lights GAUGES")
+            lit = x.wait_for(changed("GAUGES", halted), "g lights GAUGES")
 
-            x.run("xdotool", "key", "--delay", "0", *flood)
-            after_even = still_screen(x)
-            self.assertSameRegion(after_even, lit, PANEL, "50 of each switch key change no button")
+            x.run("xdotool", "key", "--delay", "0", *(flood + ["f"]))
+            after_even = x.wait_for(changed("FRICTION", lit), "the f after the flood")
+            for name in ("GAUGES", "TRAILS", "COLORS", "HALT"):
+                self.assertSameRegion(after_even, lit, button(name), "50 of each switch key leave %s" % name)
 
-            x.run("xdotool", "key", "--delay", "0", *(flood + ["g"]))
-            after_odd = still_screen(x)
+            x.run("xdotool", "key", "--delay", "0", *(flood + ["g", "f"]))
+            after_odd = x.wait_for(changed("FRICTION", after_even), "the f after the second flood")
             self.assertSameRegion(after_odd, halted, PANEL, "and one more g puts GAUGES back")
 
             for s in (lit, after_even, after_odd):

@@ -2,11 +2,10 @@
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession  # noqa: E402
+from xsession import GAUGES, WORLD, XSession  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
 
@@ -21,11 +20,12 @@ class GaugesTest(unittest.TestCase):
         with XSession() as x:
             self.assertTrue(x.caps_lock_is_off())
             x.start(PROGRAM)
-            time.sleep(0.2)
-            self.assertEqual(x.screenshot().count(461, 19, 603, 161, lambda p: p != 0), 0, "no gauges at start")
+            # The first step would draw the gauges if they were on at start.
+            first = x.wait_for(lambda s: s.count(*WORLD, lambda c: c != 0) > 0, "the first step on the screen")
+            self.assertEqual(first.count(*GAUGES, lambda p: p != 0), 0, "no gauges at start")
             x.key("g")
-            time.sleep(0.3)
-            s = x.screenshot()
+            # One step draws all fifteen: once any is on the screen, all are.
+            s = x.wait_for(lambda s: s.count(*GAUGES, lambda p: p != 0) > 0, "g shows the gauges")
             for i in range(15):
                 cx, cy = cell_centre(i)
                 outline = [s.at(cx + d, cy - 17) for d in range(-17, 18)] + \

@@ -6,33 +6,13 @@ window shows exactly the framebuffer, and that the keys light the buttons.
 """
 
 import os
-import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, read_indexed_png  # noqa: E402
+from xsession import PANEL, XSession, button, replay_screen  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
-REPLAY = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
-
-PANEL = (464, 306, 561, 449)
-BUTTON_ROWS = {"GAUGES": 1, "TRAILS": 2, "COLORS": 3, "FRICTION": 4, "ERASE": 5, "HALT": 8, "EXIT": 9}
-
-
-def button(name):
-    top = 16 * BUTTON_ROWS[name] + 290
-    width = 97 if name == "FRICTION" else 66 if name in ("ERASE", "EXIT") else 77
-    return (465, top, 464 + width, top + 15)
-
-
-def replay_screen(*events):
-    with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "panel.png")
-        subprocess.run([REPLAY, "--passes", "3", "--png", path, *events], check=True, capture_output=True)
-        return read_indexed_png(path)
 
 
 class PanelTest(unittest.TestCase):
@@ -42,14 +22,11 @@ class PanelTest(unittest.TestCase):
         with XSession() as x:
             self.assertTrue(x.caps_lock_is_off())
             x.start(PROGRAM)
-            time.sleep(0.3)
-            self.assertEqual(x.screenshot().region(*PANEL), expected_start.region(*PANEL))
-
-            before = x.screenshot()
+            before = x.wait_for(lambda s: s.region(*PANEL) == expected_start.region(*PANEL),
+                                "the start-up panel, pixel for pixel")
             x.key("g", "c")
-            time.sleep(0.3)
-            after = x.screenshot()
-            self.assertEqual(after.region(*PANEL), expected_after.region(*PANEL))
+            after = x.wait_for(lambda s: s.region(*PANEL) == expected_after.region(*PANEL),
+                               "the panel after g and c, pixel for pixel")
             for name in ("GAUGES", "COLORS"):
                 self.assertNotEqual(after.region(*button(name)), before.region(*button(name)), name)
             for name in ("TRAILS", "FRICTION", "ERASE", "HALT", "EXIT"):

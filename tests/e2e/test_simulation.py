@@ -2,18 +2,20 @@
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession  # noqa: E402
+from xsession import WORLD, XSession, button  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
-INSIDE = (23, 23, 456, 456)  # the inside of the world frame
 
 
 def lit(screen):
-    return screen.count(*INSIDE, lambda p: p != 0)
+    return screen.count(*WORLD, lambda p: p != 0)
+
+
+def changed(name, before):
+    return lambda s: s.region(*button(name)) != before.region(*button(name))
 
 
 class SimulationTest(unittest.TestCase):
@@ -21,46 +23,37 @@ class SimulationTest(unittest.TestCase):
         with XSession() as x:
             self.assertTrue(x.caps_lock_is_off())
             x.start(PROGRAM)
-            time.sleep(0.3)
-            first = x.screenshot()
-            time.sleep(0.2)
-            second = x.screenshot()
-            self.assertGreater(lit(first), 0, "the bodies are drawn")
+            first = x.wait_for(lambda s: lit(s) > 0, "the bodies drawn")
             self.assertLessEqual(lit(first), 15, "one dot per body while trails are off")
+            second = x.wait_for(lambda s: s.region(*WORLD) != first.region(*WORLD), "the bodies move")
             self.assertLessEqual(lit(second), 15)
-            self.assertNotEqual(first.region(*INSIDE), second.region(*INSIDE), "the bodies move")
 
             x.key("t")
-            time.sleep(0.5)
-            trails = x.screenshot()
-            blue = trails.count(*INSIDE, lambda p: p == 1)
-            self.assertGreater(blue, 100, "trail dots are left in colour 1")
+            trails = x.wait_for(lambda s: s.count(*WORLD, lambda p: p == 1) > 100, "trail dots left in colour 1")
             dots = [(px, py) for py in range(23, 457) for px in range(23, 457) if trails.at(px, py) == 1]
             cx = sum(d[0] for d in dots) / len(dots)
             cy = sum(d[1] for d in dots) / len(dots)
             self.assertLess(abs(cx - 240) + abs(cy - 240), 40, "the trails gather around the central mass")
 
             x.key("t", "h")  # trails off again, then halt
-            time.sleep(0.2)
-            frozen = x.screenshot()
-            time.sleep(1.0)
-            self.assertEqual(x.screenshot().pixels, frozen.pixels, "halted: nothing changes")
+            frozen = x.wait_for(changed("HALT", trails), "h lights HALT")
+            # "c" changes its button only: once that shows, passes have run, and a
+            # simulation that did not halt would have moved the bodies in them.
+            x.key("c")
+            marked = x.wait_for(changed("COLORS", frozen), "c switches COLORS")
+            self.assertEqual(marked.region(*WORLD), frozen.region(*WORLD), "halted: the bodies stand still")
 
             x.key("e")
-            time.sleep(0.2)
-            self.assertEqual(lit(x.screenshot()), 0, "erased while halted: the world stays empty")
-
+            erased = x.wait_for(lambda s: lit(s) == 0, "e erases the world")
             for setup in ("s", "p"):
-                x.key(setup)
-                time.sleep(0.2)
-                self.assertEqual(lit(x.screenshot()), 0, "a setup while halted draws nothing")
+                x.key(setup, "c")
+                marked = x.wait_for(changed("COLORS", erased), "c after " + setup)
+                self.assertEqual(lit(marked), 0, "a setup while halted draws nothing")
                 x.key("h")
-                time.sleep(0.3)
-                back = lit(x.screenshot())
-                self.assertGreater(back, 0, "the bodies come back after the resume")
-                self.assertLessEqual(back, 15)
+                back = x.wait_for(lambda s: lit(s) > 0, "the bodies come back after the resume")
+                self.assertLessEqual(lit(back), 15)
                 x.key("h", "e")
-                time.sleep(0.2)
+                erased = x.wait_for(lambda s: lit(s) == 0 and changed("HALT", back)(s), "halted and erased again")
             x.key("x")
 
 
