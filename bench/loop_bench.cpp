@@ -60,7 +60,9 @@ void BM_PassSdlWindow(benchmark::State& state) {
     openWindow(state)->presentAll();
   });
 }
-BENCHMARK(BM_PassSdlWindow)->ArgName("halted")->Arg(0)->Arg(1);
+// Running only: a halted pass in the window waits for the next event (the
+// host timings measure that as processor time while halted).
+BENCHMARK(BM_PassSdlWindow)->ArgName("halted")->Arg(0);
 
 // The two hosts in turns, over the same 20000 passes from the same start, so
 // that a machine whose speed drifts (a shared one) still gives a fair ratio.

@@ -198,6 +198,7 @@ void noteTimings(WindowState& s, Uint64 started) {
     ++t.keyLatencySamples;
     t.keyLatencyTicksTotal += latency;
     t.keyLatencyTicksWorst = std::max<Uint64>(t.keyLatencyTicksWorst, latency);
+    t.lastKeyShownTick = started;
     s.keyArrival = 0;
   }
 }

@@ -30,6 +30,7 @@ class SdlHost : public Host {
     unsigned long long keyLatencySamples = 0;
     unsigned long long keyLatencyTicksTotal = 0;
     unsigned long long keyLatencyTicksWorst = 0;
+    unsigned long long lastKeyShownTick = 0;  // the start of the present that counted the last sample
     // How long the presents themselves take.
     unsigned long long presentTicksTotal = 0;
     unsigned long long presentTicksWorst = 0;
