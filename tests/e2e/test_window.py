@@ -41,6 +41,13 @@ def signal_pending(pid, number):
     return False
 
 
+def processor_seconds(pid):
+    """User and system time the process has taken so far (Linux /proc)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class WindowTest(unittest.TestCase):
     def test_frame_keys_and_exit(self):
         with XSession() as x:
@@ -190,6 +197,23 @@ class WindowTest(unittest.TestCase):
                     self.assertEqual(wait_for_exit(p, 5.0), 0)
                     self.assertLess(time.monotonic() - sent, 1.0, "ends within a second of the signal")
                     self.assertEqual(p.stderr.read(), b"")
+
+    def test_a_halted_program_leaves_the_core_idle_and_still_takes_keys(self):
+        with XSession() as x:
+            p = x.start(PROGRAM)
+            running = x.wait_for(shows_bodies, "the first step on the screen")
+            x.key("h")
+            halted = x.wait_for(changed("HALT", running), "h lights HALT")
+            # Processor time over a second of wall time: a spinning loop takes all of it.
+            cpu_before, wall_before = processor_seconds(p.pid), time.monotonic()
+            while time.monotonic() - wall_before < 1.0:
+                time.sleep(0.1)
+            share = (processor_seconds(p.pid) - cpu_before) / (time.monotonic() - wall_before)
+            self.assertLess(share, 0.25, "halted, the program waits for events instead of polling")
+            x.key("g")
+            x.wait_for(changed("GAUGES", halted), "a key typed while halted takes effect")
+            x.key("x")
+            self.assertEqual(wait_for_exit(p, 5.0), 0)
 
     def test_a_second_signal_ends_a_program_stuck_on_its_display(self):
         with XSession() as x:
