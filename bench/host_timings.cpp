@@ -29,7 +29,7 @@ double processorSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-bool halted() { return gravbox::halted == 1.0F; }
+bool halted() { return gravbox::switches.halted == 1.0F; }
 
 // Runs passes for the given time; returns the passes run. A halted pass may
 // wait for an event, so the clock is then read after every pass.
@@ -117,7 +117,7 @@ int main() {
   };
   presentsDuring(3.0, "running");
   keyLatency(window, 40);
-  gravbox::halted = 1.0F;  // as if "h" had been pressed, without drawing its button
+  gravbox::switches.halted = 1.0F;  // as if "h" had been pressed, without drawing its button
   runFor(0.1);
   presentsDuring(3.0, "halted, no key");
   keyLatencyWhileHalted(window, 40);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/platform_state.h"
 #include "platform/vga_palette.h"
 
 namespace gravbox {
