@@ -139,8 +139,6 @@ void SdlHost::openScreen() {
   if (drivers != nullptr && drivers[0] == '\0')
     failToOpen(*this, "a window", nullptr, "no desktop session found: DISPLAY and WAYLAND_DISPLAY are not set");
   if (drivers != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-  // The window's own framebuffer (shared memory on X11) beats a renderer here.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   int started = 0;
   {
@@ -151,6 +149,9 @@ void SdlHost::openScreen() {
   s.sdlStarted = true;
   if (!userChose && isInvisibleDriver(SDL_GetCurrentVideoDriver()))
     failToOpen(*this, "a window", s.displayName, "SDL found no desktop, only an invisible one");
+  // X11's own framebuffer (shared memory) beats a renderer here; Wayland has
+  // none in SDL and needs the renderer's.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   watchDisplayConnection(s.displayName);
   catchStopSignals();
 

@@ -1,6 +1,7 @@
 #include "hosts/window/window_surface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -78,9 +79,14 @@ int copyChangedRows(WindowSurface& w) {
 const char* takeSurface(WindowSurface& w, SDL_Window* window) {
   w.surface = SDL_GetWindowSurface(window);
   // Depths that SDL's window surface does not serve, such as 8 or 30 bits.
-  if (w.surface == nullptr || w.surface->format->BytesPerPixel < 2)
-    return "gravbox: cannot draw on a desktop of this colour depth; set the desktop to 16, 24 or 32 bits per pixel "
-           "and start gravbox again";
+  if (w.surface == nullptr || w.surface->format->BytesPerPixel < 2) {
+    static char line[400];
+    std::snprintf(line, sizeof line,
+                  "gravbox: cannot draw on this desktop (%s); set the desktop to 16, 24 or 32 bits per pixel and "
+                  "start gravbox again",
+                  w.surface == nullptr ? SDL_GetError() : "fewer than 16 bits per pixel");
+    return line;
+  }
   w.scale = std::max(1, std::min(w.surface->w / screenWidth, w.surface->h / screenHeight));
   w.left = (w.surface->w - screenWidth * w.scale) / 2;
   w.top = (w.surface->h - screenHeight * w.scale) / 2;
