@@ -1,0 +1,75 @@
+"""End to end: the window on a Wayland desktop, and that desktop going away.
+
+Weston runs nested in the private X server (its x11 back end), so what it
+shows can be read back with xwd like any X screen.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession, wait_for_exit  # noqa: E402
+
+PROGRAM = os.environ.get("GRAVBOX", "gravbox")
+
+
+class Weston:
+    """A Wayland compositor on its own socket in its own runtime directory."""
+
+    def __init__(self, x):
+        self.runtime = tempfile.mkdtemp(prefix="gravbox-wayland-")
+        self.env = {k: v for k, v in x.env.items() if k not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")}
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--socket=gravbox-test", "--width=1024", "--height=768",
+             "--idle-time=0"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        socket = os.path.join(self.runtime, "gravbox-test")
+        while not os.path.exists(socket):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("weston did not start")
+            time.sleep(0.05)
+
+    def client_env(self):
+        env = dict(self.env, WAYLAND_DISPLAY="gravbox-test")
+        env.pop("DISPLAY", None)  # Wayland only
+        return env
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+@unittest.skipUnless(shutil.which("weston"), "needs weston")
+class WaylandTest(unittest.TestCase):
+    def test_draws_on_wayland_and_ends_with_one_line_when_the_compositor_goes(self):
+        with XSession(1024, 768) as x:
+            weston = Weston(x)
+            try:
+                p = subprocess.Popen([PROGRAM], env=weston.client_env(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                x.processes.insert(1, p)
+                # The double frame of the world in light cyan, inside weston's output.
+                x.wait_for(lambda s: s.count(0, 0, s.width - 1, s.height - 1, lambda c: c == 11) >= 1700,
+                           "the world's frame on the Wayland desktop")
+                self.assertIsNone(p.poll())
+                lost = time.monotonic()
+                weston.stop()
+                self.assertEqual(wait_for_exit(p, 5.0), 1)
+                self.assertLess(time.monotonic() - lost, 1.0, "ends within a second of the compositor's end")
+                lines = p.stderr.read().decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("lost the display gravbox-test", lines[0])
+            finally:
+                weston.stop()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
