@@ -206,6 +206,45 @@ void noteTimings(WindowState& s, Uint64 started) {
 
 bool presentPending(const WindowState& s) { return screen.changed || s.surfaceLost; }
 
+// Until an event comes, or the next refresh slot when a present waits for one;
+// a while at most, since a signal does not end SDL's wait.
+void waitForEvent(const WindowState& s, Uint64 now) {
+  int waitMs = longestWaitMs;
+  if (presentPending(s)) {
+    const Uint64 untilSlot = (now / s.ticksPerPresent + 1) * s.ticksPerPresent - now;
+    waitMs = std::min(waitMs, static_cast<int>(untilSlot * 1000 / SDL_GetPerformanceFrequency()) + 1);
+  }
+  SDL_WaitEventTimeout(nullptr, waitMs);
+}
+
+void takeEvents(Host& host, WindowState& s, Uint64 now) {
+  if (stopRequested()) host.end(0);
+  const int keysBefore = keysWaiting();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        if (displayConnectionLost(s.window)) endOnLostDisplay();
+        host.end(0);
+      case SDL_TEXTINPUT: s.keys.text(event.text.text); break;
+      case SDL_KEYDOWN: s.keys.keyDown(event.key.keysym); break;
+      case SDL_WINDOWEVENT:
+        // Whatever covered the window, or a new size or decoration: repaint all of it.
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: s.surfaceLost = true; break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (keysWaiting() > keysBefore && s.keyArrival == 0) s.keyArrival = now;
+}
+
 }  // namespace
 
 const SdlHost::Timings& SdlHost::timings() const { return state_->timings; }
@@ -223,47 +262,18 @@ void SdlHost::service() {
   // only. The longest pass (a setup) is far below a refresh.
   if (!idle && (++s.passCount & (passesPerClockRead - 1)) != 0) return;
   Uint64 now = SDL_GetPerformanceCounter();
-  if (idle && keysWaiting() == 0 && !(presentPending(s) && now / s.ticksPerPresent != s.presentSlot)) {
-    // Until an event comes, or the next refresh slot when a present waits for it.
-    int waitMs = longestWaitMs;
-    if (presentPending(s)) {
-      const Uint64 untilSlot = (now / s.ticksPerPresent + 1) * s.ticksPerPresent - now;
-      waitMs = static_cast<int>(untilSlot * 1000 / SDL_GetPerformanceFrequency()) + 1;
-    }
-    SDL_WaitEventTimeout(nullptr, std::min(waitMs, longestWaitMs));
+  // Time is cut into refresh slots, with at most one present in each, made as
+  // early in its slot as something has changed: what a key draws is on the
+  // screen within one refresh of its arrival.
+  const bool presentDue = presentPending(s) && now / s.ticksPerPresent != s.presentSlot;
+  if (idle && !presentDue) {
+    waitForEvent(s, now);
     now = SDL_GetPerformanceCounter();
   }
   if (idle || now >= s.nextPump) {
     s.nextPump = now + s.ticksPerPump;
-    if (stopRequested()) end(0);
-    const int keysBefore = keysWaiting();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      switch (event.type) {
-        case SDL_QUIT:
-          if (displayConnectionLost(s.window)) endOnLostDisplay();
-          end(0);
-        case SDL_TEXTINPUT: s.keys.text(event.text.text); break;
-        case SDL_KEYDOWN: s.keys.keyDown(event.key.keysym); break;
-        case SDL_WINDOWEVENT:
-          // Whatever covered the window, or a new size or decoration: repaint all of it.
-          switch (event.window.event) {
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED: s.surfaceLost = true; break;
-            default: break;
-          }
-          break;
-        default: break;
-      }
-    }
-    if (keysWaiting() > keysBefore && s.keyArrival == 0) s.keyArrival = now;
+    takeEvents(*this, s, now);
   }
-  // Time is cut into refresh slots, with at most one present in each, made as
-  // early in its slot as something has changed: what a key draws is on the
-  // screen within one refresh of its arrival.
   const Uint64 slot = now / s.ticksPerPresent;
   if (presentPending(s) && slot != s.presentSlot) {
     s.presentSlot = slot;
