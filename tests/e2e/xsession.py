@@ -201,18 +201,14 @@ class XSession:
                     stream.close()
 
     def start(self, program, extra_env=None, ignore_sigint=False):
-        """Runs the program and waits for its window; the process notes when it
-        started (started_at) and when its window appeared (window_at), monotonic."""
+        """Runs the program and waits for its window."""
         env = dict(self.env, **(extra_env or {}))
         # As a shell starts a background job: with SIGINT ignored.
         preexec = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if ignore_sigint else None
-        started = time.monotonic()
         p = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              preexec_fn=preexec)
-        p.started_at = started
         self.processes.insert(1, p)
-        p.window = self.wait_for_window(process=p)
-        p.window_at = time.monotonic()
+        self.wait_for_window(process=p)
         return p
 
     def wait_for(self, condition, what, timeout=20.0):
