@@ -30,35 +30,38 @@ using XIOErrorHandler = int (*)(void*);
 using SetXIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
 using WaylandDisplayError = int (*)(void*);
 
+WaylandDisplayError waylandDisplayError = nullptr;
+void* waylandDisplay = nullptr;  // the Wayland connection, when SDL runs on one
+
 // A library SDL has already loaded, or nullptr; the program never loads one itself.
 void* loadedLibrary(const char* name) { return dlopen(name, RTLD_LAZY | RTLD_NOLOAD); }
 
 }  // namespace
 
-void watchDisplayConnection(const char* name) {
+void watchDisplayConnection(const char* name, SDL_Window* window) {
   const int n = std::snprintf(lostLine, sizeof lostLine,
                               "gravbox: lost the display %s (its server ended or the session closed); "
                               "start gravbox again when the desktop is back\n",
                               name);
   lostLineLength = n < 0 ? 0 : std::min(n, static_cast<int>(sizeof lostLine) - 1);
-  if (!driverIs("x11")) return;
-  void* x11 = loadedLibrary("libX11.so.6");
-  if (x11 == nullptr) return;
-  if (auto set = reinterpret_cast<SetXIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler")); set != nullptr)
-    set(onXConnectionBroken);
+  if (driverIs("x11")) {
+    void* x11 = loadedLibrary("libX11.so.6");
+    auto set = x11 != nullptr ? reinterpret_cast<SetXIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler")) : nullptr;
+    if (set != nullptr) set(onXConnectionBroken);
+  } else if (driverIs("wayland")) {
+    // SDL turns a broken connection into a quit event, but not always (seen
+    // with libdecor): the host asks libwayland itself whenever it takes events.
+    void* wayland = loadedLibrary("libwayland-client.so.0");
+    waylandDisplayError =
+        wayland != nullptr ? reinterpret_cast<WaylandDisplayError>(dlsym(wayland, "wl_display_get_error")) : nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (waylandDisplayError != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
+      waylandDisplay = info.info.wl.display;
+  }
 }
 
-bool displayConnectionLost(SDL_Window* window) {
-  // SDL's Wayland driver turns a broken connection into a quit event.
-  if (!driverIs("wayland")) return false;
-  void* wayland = loadedLibrary("libwayland-client.so.0");
-  if (wayland == nullptr) return false;
-  auto displayError = reinterpret_cast<WaylandDisplayError>(dlsym(wayland, "wl_display_get_error"));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (displayError == nullptr || window == nullptr || !SDL_GetWindowWMInfo(window, &info)) return false;
-  return info.subsystem == SDL_SYSWM_WAYLAND && displayError(info.info.wl.display) != 0;
-}
+bool displayConnectionLost() { return waylandDisplay != nullptr && waylandDisplayError(waylandDisplay) != 0; }
 
 void endOnLostDisplay() {
   if (write(STDERR_FILENO, lostLine, static_cast<std::size_t>(lostLineLength)) < 0) _exit(1);

@@ -7,11 +7,12 @@ struct SDL_Window;
 
 namespace gravbox {
 
-// Arms the watch once SDL has opened the display called `name`.
-void watchDisplayConnection(const char* name);
+// Arms the watch once SDL has opened the display called `name` and the window.
+void watchDisplayConnection(const char* name, SDL_Window* window);
 
-// Whether the connection has broken (for drivers that report it as a quit).
-bool displayConnectionLost(SDL_Window* window);
+// Whether the connection has broken, where the display's library tells
+// (Wayland); cheap enough for every look at the events.
+bool displayConnectionLost();
 
 // The line on stderr, then _exit(1).
 [[noreturn]] void endOnLostDisplay();

@@ -152,7 +152,6 @@ void SdlHost::openScreen() {
   // X11's own framebuffer (shared memory) beats a renderer here; Wayland has
   // none in SDL and needs the renderer's.
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  watchDisplayConnection(s.displayName);
   catchStopSignals();
 
   SDL_DisplayMode desktop{};
@@ -165,6 +164,7 @@ void SdlHost::openScreen() {
   s.window = SDL_CreateWindow("gravbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
   if (s.window == nullptr) failToOpen(*this, "a full-screen window", s.displayName, SDL_GetError());
+  watchDisplayConnection(s.displayName, s.window);
   SDL_ShowCursor(SDL_DISABLE);  // there is no pointer input
   SDL_StartTextInput();
 
@@ -219,12 +219,13 @@ void waitForEvent(const WindowState& s, Uint64 now) {
 
 void takeEvents(Host& host, WindowState& s, Uint64 now) {
   if (stopRequested()) host.end(0);
+  if (displayConnectionLost()) endOnLostDisplay();
   const int keysBefore = keysWaiting();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        if (displayConnectionLost(s.window)) endOnLostDisplay();
+        if (displayConnectionLost()) endOnLostDisplay();
         host.end(0);
       case SDL_TEXTINPUT: s.keys.text(event.text.text); break;
       case SDL_KEYDOWN: s.keys.keyDown(event.key.keysym); break;
