@@ -136,8 +136,10 @@ class WindowTest(unittest.TestCase):
     def test_a_screen_smaller_than_the_picture_shows_its_top_left(self):
         with XSession(320, 240, window_manager=True) as x:
             p = x.start(PROGRAM)
-            s = x.wait_for(shows_bodies, "the first step on the screen")
-            self.assertEqual((s.at(20, 20), s.at(21, 21), s.at(22, 22)), (11, 0, 11), "the frame's corner")
+            # Until the window manager has made the window full screen, it shows the window's middle.
+            x.wait_for(lambda s: (s.at(20, 20), s.at(21, 21), s.at(22, 22)) == (11, 0, 11) and shows_bodies(s),
+                       "the frame's corner at the top left, and the bodies")
+            self.assertIsNone(p.poll(), "drawing on a surface smaller than the picture")
             x.key("x")
             self.assertEqual(wait_for_exit(p, 5.0), 0)
             self.assertEqual(p.stderr.read(), b"")
