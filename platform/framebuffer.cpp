@@ -16,6 +16,15 @@ namespace gravbox {
 void (*drawingLog)(const DrawingCall& call) = nullptr;
 #endif
 
+// Clamped to a range that is far off the screen on both sides but safe to
+// compute with. Not a fault: a point off the screen is simply not drawn.
+long long toPixel(double v) {
+  constexpr double farOff = 1e15;
+  if (v > -farOff && v < farOff) [[likely]] return static_cast<long long>(roundHalfEven(v));
+  if (std::isnan(v)) return -1;  // off the screen, never drawn
+  return static_cast<long long>(v < 0 ? -farOff : farOff);
+}
+
 namespace {
 
 // Compiled to nothing but in the tests' build of this file.
@@ -23,16 +32,6 @@ inline void logDrawing([[maybe_unused]] const DrawingCall& call) {
 #ifdef GRAVBOX_DRAWING_LOG
   if (drawingLog != nullptr) drawingLog(call);
 #endif
-}
-
-// A coordinate rounded to a whole pixel, clamped to a range that is far off the
-// screen on both sides but safe to compute with. Not a fault: a point off the
-// screen is simply not drawn.
-long long toPixel(double v) {
-  constexpr double farOff = 1e15;
-  if (v > -farOff && v < farOff) [[likely]] return static_cast<long long>(roundHalfEven(v));
-  if (std::isnan(v)) return -1;  // off the screen, never drawn
-  return static_cast<long long>(v < 0 ? -farOff : farOff);
 }
 
 bool onScreen(long long x, long long y) {
@@ -46,6 +45,7 @@ void plot(int x, int y, int colour) {
   p = c;
   screen.rowChanged[y] = true;
   screen.changed = true;
+  screen.watch.intact &= ~(screen.watch.rows[y] & screen.watch.columns[x]);
 }
 
 void markAllChanged() {
@@ -65,6 +65,12 @@ void plotRun(int x1, int x2, int y, int colour) {
   std::memset(row + x1, c, static_cast<std::size_t>(x2 - x1 + 1));
   screen.rowChanged[y] = true;
   screen.changed = true;
+  // Only rows that cross an intact area need the columns looked at.
+  const std::uint32_t crossed = screen.watch.rows[y] & screen.watch.intact;
+  if (crossed == 0) return;
+  std::uint32_t columns = 0;
+  for (int x = x1; x <= x2; ++x) columns |= screen.watch.columns[x];
+  screen.watch.intact &= ~(crossed & columns);
 }
 
 // Fills the clipped rectangle of whole-pixel corners (x1 <= x2, y1 <= y2).
@@ -100,6 +106,7 @@ void clearScreen() {
   logDrawing({Drawing::clearScreen, 0, 0, 0, 0, 0});
   std::memset(screen.pixels, 0, sizeof screen.pixels);
   markAllChanged();
+  screen.watch.intact = 0;
 }
 
 void setGraphicsMode() {
@@ -152,9 +159,17 @@ void drawLine(double x1, double y1, double x2, double y2, int colour) {
   // carried from step to step by its remainder.
   __extension__ typedef __int128 Wide;
   const long long twoMajor = 2 * major, twoMinor = 2 * minor;
-  const Wide first = Wide{2} * kFirst * minor + major;
-  long long offset = static_cast<long long>(first / twoMajor);
-  long long remainder = static_cast<long long>(first % twoMajor);
+  long long offset = 0, remainder = 0;
+  constexpr long long narrow = 1LL << 30;  // below it the product fits 64 bits
+  if (kFirst < narrow && minor < narrow) [[likely]] {
+    const long long first = 2 * kFirst * minor + major;
+    offset = first / twoMajor;
+    remainder = first % twoMajor;
+  } else {
+    const Wide first = Wide{2} * kFirst * minor + major;
+    offset = static_cast<long long>(first / twoMajor);
+    remainder = static_cast<long long>(first % twoMajor);
+  }
   for (long long k = kFirst; k <= kLast; ++k) {
     const long long mj = majorStart + k * majorStep;
     const long long mn = minorStart + offset * minorStep;

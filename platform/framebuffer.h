@@ -9,11 +9,29 @@ namespace gravbox {
 inline constexpr int screenWidth = 640;
 inline constexpr int screenHeight = 480;
 
+inline constexpr int watchedAreaSlots = 32;
+
+// What the screen knows of the areas that their owners watch (platform/screen_watch.h):
+// whether each still shows what its owner last drew there.
+struct ScreenWatch {
+  // Bit k of rows[y] and of columns[x]: pixel (x, y) lies in area k. An area
+  // is a rectangle, so the two tables together say exactly which pixels are its.
+  std::uint32_t rows[screenHeight];
+  std::uint32_t columns[screenWidth];
+  std::uint32_t watched;  // bit k: area k is in use
+  std::uint32_t intact;   // bit k: no pixel of area k has changed since it was watched
+  struct Area {
+    int x1, y1, x2, y2;
+  } areas[watchedAreaSlots];
+  std::uint64_t drawings[watchedAreaSlots];  // each owner's code for what it drew
+};
+
 struct Framebuffer {
   std::uint8_t pixels[screenHeight][screenWidth];  // colour indices 0..15
   // Rows written with a new colour since the host last showed them.
   bool rowChanged[screenHeight];
   bool changed;
+  ScreenWatch watch;
 };
 
 // Switches to the 640 x 480 screen with every pixel colour 0.
@@ -45,5 +63,10 @@ struct DrawingCall {
 // program's build has no hook, so its drawing pays nothing for it.
 extern void (*drawingLog)(const DrawingCall& call);
 #endif
+
+// A coordinate as the services round it to a whole pixel: nearest, ties to
+// even; far beyond the screen it is clamped to a point still far off it, and
+// not a number gives -1 (the services draw nothing for it).
+long long toPixel(double v);
 
 }  // namespace gravbox
