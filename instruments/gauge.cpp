@@ -21,8 +21,6 @@ constexpr float firstCentreLeftOfWorldEdge = 2.0F;
 constexpr float firstCentreY = 36.0F;
 constexpr float outlineHalfWidth = 17.0F;
 constexpr float faceHalfWidth = 16.0F;
-constexpr int outlineColour = 15;
-constexpr int faceColour = 0;
 
 // True when vy / vx has no single-precision value: vx is 0, or so small that
 // the quotient would overflow. The products are exact in double precision.
@@ -51,26 +49,36 @@ float heading(float vx, float vy) {
 
 }  // namespace
 
-void drawGauge(int i) {
+GaugeLook gaugeLook(int i) {
   const int row = i / gaugesPerRow;
   const int column = i - gaugesPerRow * row;
-  const float cx = cellSpacing * static_cast<float>(column) + worldWidth - firstCentreLeftOfWorldEdge;
-  const float cy = cellSpacing * static_cast<float>(row) + firstCentreY;
-
-  drawBox(cx - outlineHalfWidth, cy - outlineHalfWidth, cx + outlineHalfWidth, cy + outlineHalfWidth, outlineColour);
-  fillBox(cx - faceHalfWidth, cy - faceHalfWidth, cx + faceHalfWidth, cy + faceHalfWidth, faceColour);
+  GaugeLook look{};
+  look.cx = cellSpacing * static_cast<float>(column) + worldWidth - firstCentreLeftOfWorldEdge;
+  look.cy = cellSpacing * static_cast<float>(row) + firstCentreY;
 
   const float vx = bodies.vx[i];
   const float vy = bodies.vy[i];
-  float endX = cx;
-  float endY = cy;
+  look.endX = look.cx;
+  look.endY = look.cy;
   // A body at rest has no direction: its needle is the centre pixel alone.
   if (vx != 0.0F || vy != 0.0F) {
     const float h = heading(vx, vy);
-    endX = cx + needleLength * cosine(h);
-    endY = cy + needleLength * sine(h);
+    look.endX = look.cx + needleLength * cosine(h);
+    look.endY = look.cy + needleLength * sine(h);
   }
-  drawLine(cx, cy, endX, endY, roundToInt(bodyColour(i)));
+  look.needleColour = roundToInt(bodyColour(i));
+  return look;
 }
+
+void paintGauge(const GaugeLook& look) {
+  const float cx = look.cx;
+  const float cy = look.cy;
+  drawBox(cx - outlineHalfWidth, cy - outlineHalfWidth, cx + outlineHalfWidth, cy + outlineHalfWidth,
+          gaugeOutlineColour);
+  fillBox(cx - faceHalfWidth, cy - faceHalfWidth, cx + faceHalfWidth, cy + faceHalfWidth, gaugeFaceColour);
+  drawLine(cx, cy, look.endX, look.endY, look.needleColour);
+}
+
+void drawGauge(int i) { paintGauge(gaugeLook(i)); }
 
 }  // namespace gravbox

@@ -2,6 +2,22 @@
 
 namespace gravbox {
 
+inline constexpr int gaugeOutlineColour = 15;
+inline constexpr int gaugeFaceColour = 0;
+
+// What body i's gauge shows: the centre of its cell, the far end of its needle
+// and the needle's colour, all as handed to the drawing services.
+struct GaugeLook {
+  float cx, cy;
+  float endX, endY;
+  int needleColour;
+};
+
+GaugeLook gaugeLook(int i);
+
+// Outline, face, needle: the whole gauge afresh, whatever its cell showed.
+void paintGauge(const GaugeLook& look);
+
 // Draws body i's heading gauge afresh: outline, face, needle.
 void drawGauge(int i);
 

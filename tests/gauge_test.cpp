@@ -196,9 +196,11 @@ bool outlineWhite(int i) {
   return true;
 }
 
-// A stray pixel on body 3's face: only a redraw of that gauge removes it.
+// A stray pixel on body 3's face: only a redraw of that gauge removes it. It
+// is drawn through the drawing services, as everything in the program draws,
+// so that the gauge knows its face was drawn on.
 constexpr int markX = 575, markY = 25;
-void markFace() { screen.pixels[markY][markX] = 7; }
+void markFace() { setPixel(markX, markY, 7); }
 
 TEST(GaugeLoop, GaugesAppearInTheFirstStepAfterG) {
   const ScriptedKey script[] = {{1, Key::character('g')}};
