@@ -1,23 +1,20 @@
 #include "simulation/step.h"
 
 #include "instruments/gauge.h"
+#include "instruments/gauge_redraw.h"
 #include "platform/framebuffer.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
 #include "state/program_state.h"
+#include "simulation/gravity_rule.h"
+#include "simulation/gravity_simd.h"
 #include "simulation/respawn.h"
 
 namespace gravbox {
 
 namespace {
 
-constexpr float pullDivisor = 1e9F;
-constexpr float captureThreshold = 1.0F;  // a pull strictly above this captures
-constexpr float frictionFactor = 0.9999F;
-
-}  // namespace
-
-void drawPass() {
+void drawPassWith(void (*gauge)(int)) {
   const int last = lastBodyIndex();
   const int trailColour = roundToInt(showTrails);
   for (int i = 0; i <= last; ++i) {
@@ -27,14 +24,14 @@ void drawPass() {
     const float x = bodies.x[i];
     const float y = bodies.y[i];
     if (insideVisibleWindow(x, y)) setPixel(x, y, roundToInt(bodyColour(i)));
-    if (showGauges == 1.0F) drawGauge(i);
+    if (showGauges == 1.0F) gauge(i);
   }
 }
 
-void gravityPass() {
-  const int last = lastBodyIndex();
-  const bool friction = frictionOn == 1.0F;
-  for (int i = 0; i <= last; ++i) {
+// The pass as the rule says it, for bodies first..last: every pair in turn,
+// each capture as it comes.
+void gravityFrom(int first, int last, bool friction) {
+  for (int i = first; i <= last; ++i) {
     // Body i's own fields stay in registers while its partners are visited;
     // only a respawn changes them from outside.
     float xi = bodies.x[i];
@@ -81,6 +78,23 @@ void gravityPass() {
   }
 }
 
+}  // namespace
+
+void drawPass() { drawPassWith(redrawGauge); }
+
+void plainDrawPass() { drawPassWith(drawGauge); }
+
+void gravityPass() {
+  const int last = lastBodyIndex();
+  const bool friction = frictionOn == 1.0F;
+  gravityFrom(settleInLanes(last, friction), last, friction);
+}
+
+void plainGravityPass() {
+  const int last = lastBodyIndex();
+  gravityFrom(0, last, frictionOn == 1.0F);
+}
+
 void movePass() {
   const int last = lastBodyIndex();
   for (int i = 0; i <= last; ++i) {
@@ -94,6 +108,12 @@ void movePass() {
 void simulationStep() {
   drawPass();
   gravityPass();
+  movePass();
+}
+
+void plainSimulationStep() {
+  plainDrawPass();
+  plainGravityPass();
   movePass();
 }
 

@@ -1,0 +1,40 @@
+#include "simulation/gravity_simd.h"
+
+namespace gravbox {
+
+namespace {
+
+LaneSet detectLanes() {
+#if defined(__x86_64__)
+  // SSE2 is part of x86-64 itself; AVX2 only where the processor and the
+  // system both have it.
+  return __builtin_cpu_supports("avx2") ? LaneSet::avx2 : LaneSet::sse2;
+#else
+  // Elsewhere the plain pass does it all. A browser build with SIMD128 would
+  // add its lanes here, as gravity_simd_sse2.cpp does for x86-64.
+  return LaneSet::none;
+#endif
+}
+
+LaneSet& lanesInUse() {
+  static LaneSet lanes = detectLanes();
+  return lanes;
+}
+
+}  // namespace
+
+LaneSet bestLaneSet() { return detectLanes(); }
+
+void useLaneSet(LaneSet lanes) { lanesInUse() = lanes; }
+
+int settleInLanes(int last, bool friction) {
+  switch (lanesInUse()) {
+#if defined(__x86_64__)
+    case LaneSet::avx2: return settleInAvx2Lanes(last, friction);
+    case LaneSet::sse2: return settleInSse2Lanes(last, friction);
+#endif
+    default: return 0;
+  }
+}
+
+}  // namespace gravbox

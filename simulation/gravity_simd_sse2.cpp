@@ -1,0 +1,44 @@
+// The lanes in SSE2, which every x86-64 processor has: four bodies a vector.
+#if defined(__x86_64__)
+
+#include <emmintrin.h>
+
+#include "simulation/gravity_simd.h"
+#include "simulation/gravity_simd_kernel.h"
+
+namespace gravbox {
+
+namespace {
+
+struct Sse2 {
+  using V = __m128;
+  static constexpr int width = 4;
+  static V load(const float* p) { return _mm_loadu_ps(p); }
+  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static V zero() { return _mm_setzero_ps(); }
+  static V broadcast(float v) { return _mm_set1_ps(v); }
+  static V laneNumbers(int first) {
+    const auto f = static_cast<float>(first);
+    return _mm_setr_ps(f, f + 1.0F, f + 2.0F, f + 3.0F);
+  }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V div(V a, V b) { return _mm_div_ps(a, b); }
+  static V sqrt(V a) { return _mm_sqrt_ps(a); }
+  static V greater(V a, V b) { return _mm_cmpgt_ps(a, b); }
+  static V equal(V a, V b) { return _mm_cmpeq_ps(a, b); }
+  static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
+  static V bitOr(V a, V b) { return _mm_or_ps(a, b); }
+  static V bitAndNot(V notThis, V b) { return _mm_andnot_ps(notThis, b); }
+  static V select(V mask, V a, V b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+  static unsigned signBits(V mask) { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
+};
+
+}  // namespace
+
+int settleInSse2Lanes(int last, bool friction) { return lanes::settle<Sse2>(last, friction); }
+
+}  // namespace gravbox
+
+#endif
