@@ -7,15 +7,15 @@
 
 namespace gravbox {
 
-void runPass() {
+void runPass(void (*step)()) {
   const Key key = pollKey();
   if (!key.empty()) dispatchCommand(key);
   if (halted == 1.0F) return;
-  simulationStep();
+  step();
 }
 
-void mainLoop() {
-  for (;;) runPass();
+void mainLoop(void (*step)()) {
+  for (;;) runPass(step);
 }
 
 }  // namespace gravbox

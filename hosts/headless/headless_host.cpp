@@ -53,7 +53,7 @@ RunResult HeadlessHost::run() {
   RunResult result;
   try {
     start();
-    mainLoop();
+    mainLoop(step_);
   } catch (const PassLimitReached&) {
   } catch (const ProgramEnded& e) {
     result.ended = true;

@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "simulation/step.h"
 
 namespace gravbox {
 
@@ -40,6 +41,9 @@ class HeadlessHost : public Host {
 
   long passesStarted() const { return passes_; }
 
+  // The step that run's main loop takes, instead of simulationStep.
+  void useStep(void (*step)()) { step_ = step; }
+
   void openScreen() override {}
   void service() override;
   float secondsSinceMidnight() override;
@@ -58,6 +62,7 @@ class HeadlessHost : public Host {
   std::size_t nextKey_ = 0;
   long passLimit_;
   long passes_ = 0;
+  void (*step_)() = simulationStep;
   char failure_[256] = {};
 };
 

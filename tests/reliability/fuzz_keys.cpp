@@ -1,6 +1,7 @@
 // libFuzzer over the keys: the input is a time of day and a sequence of keys
 // with pass gaps; the program runs on the headless host for at most 2000
-// passes, with every invariant checked after every pass.
+// passes, with every invariant checked after every pass, and every step run
+// both as the plain step and as the fast one, which must leave the same.
 //
 // Input: bytes 0-3 the time of day (little-endian, milliseconds modulo a day);
 // then three bytes per key: kind, value, gap.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "invariants.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -77,7 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long passLimit = std::min(passCap, lastKeyPass + drainPasses);
 
   FuzzHost host(timeOfDay, passLimit, keys);
+  gravbox::reliability::forgetSideBySide();
+  host.useStep(gravbox::reliability::sideBySideStep);
   const CheckedHost::Outcome out = host.runChecked();
+  if (const char* d = gravbox::reliability::firstSideBySideDifference(); d[0] != '\0') {
+    std::fprintf(stderr, "gravbox_fuzz_keys: the plain and the fast step differ (time of day %.4f, %zu keys): %s\n",
+                 static_cast<double>(timeOfDay), keys.size(), d);
+    std::abort();
+  }
   if (out.violation[0] != '\0') {
     std::fprintf(stderr, "gravbox_fuzz_keys: after pass %ld (time of day %.4f, %zu keys): %s\n", out.pass,
                  static_cast<double>(timeOfDay), keys.size(), out.violation);

@@ -1,0 +1,197 @@
+// The fast step beside the plain one: SIMD lanes for the gravity pass, gauges
+// that are not drawn again when nothing would change. Every step of every run
+// here goes both ways from the same state and must leave the same bodies, bit
+// for bit, and the same screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/framebuffer.h"
+#include "platform/platform_state.h"
+#include "platform/random.h"
+#include "tests/reliability/side_by_side.h"
+#include "sim_world.h"
+#include "simulation/gravity_simd.h"
+#include "simulation/step.h"
+#include "state/program_state.h"
+
+namespace gravbox {
+namespace {
+
+using reliability::stepSideBySide;
+
+// Every lane set this processor can run, the plain pass alone included.
+std::vector<LaneSet> laneSetsHere() {
+  std::vector<LaneSet> sets{LaneSet::none};
+  if (bestLaneSet() != LaneSet::none) sets.push_back(LaneSet::sse2);
+  if (bestLaneSet() == LaneSet::avx2) sets.push_back(LaneSet::avx2);
+  return sets;
+}
+
+class FastStep : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    useLaneSet(bestLaneSet());
+    useGeneratorRandom();
+  }
+};
+
+// A world of random bodies, with the kinds of body the lanes must get right.
+struct WorldKind {
+  const char* name;
+  int last;
+  int heavy;       // bodies of mass 1e9
+  int atOnePoint;  // bodies placed on body 1's position
+  int farOut;      // bodies beyond the screen, some beyond any sum of coordinates
+  int nearHeavy;   // bodies within a pixel of body 0: captured in the first step
+};
+
+const WorldKind worldKinds[] = {
+    {"fifteen light bodies around one heavy", 14, 1, 0, 0, 0},
+    {"captures mid-pass", 14, 1, 0, 0, 3},
+    {"bodies at one point", 14, 1, 4, 0, 0},
+    {"bodies far outside", 14, 1, 0, 4, 0},
+    {"everything at once", 14, 2, 3, 3, 2},
+    {"one body", 0, 1, 0, 0, 0},
+    {"two bodies", 1, 1, 0, 0, 1},
+    {"a lane set and one", 8, 1, 2, 1, 1},
+    {"a block and one", 16, 2, 2, 2, 2},
+    {"the whole table", 99, 3, 4, 4, 3},
+};
+
+void buildWorld(const WorldKind& kind, std::mt19937& rng) {
+  std::uniform_real_distribution<float> position(-100.0F, 600.0F), velocity(-2.0F, 2.0F), unit(0.0F, 1.0F);
+  prepareWorld(static_cast<float>(kind.last));
+  seedRandom(unit(rng) * 86400.0F);
+  for (int i = 0; i <= kind.last; ++i) {
+    placeBody(i, position(rng), position(rng), velocity(rng), velocity(rng), unit(rng));
+    bodies.prevX[i] = position(rng);
+    bodies.prevY[i] = position(rng);
+  }
+  int next = 0;
+  const auto take = [&](int count, auto place) {
+    for (int k = 0; k < count && next <= kind.last; ++k) place(next++);
+  };
+  take(kind.heavy, [&](int i) { bodies.mass[i] = 1e9F; });
+  take(kind.atOnePoint, [&](int i) {
+    bodies.x[i] = bodies.x[1];
+    bodies.y[i] = bodies.y[1];
+    if (i % 2 == 0) bodies.mass[i] = 0.0F;  // a massless partner at one point pulls nothing
+  });
+  const float far[] = {1e30F, -3e38F, std::numeric_limits<float>::max(), 7e5F};
+  take(kind.farOut, [&](int i) {
+    bodies.x[i] = far[i % 4];
+    bodies.y[i] = -far[(i + 1) % 4];
+  });
+  take(kind.nearHeavy, [&](int i) {
+    bodies.x[i] = bodies.x[0] + 0.5F * unit(rng);
+    bodies.y[i] = bodies.y[0] - 0.5F * unit(rng);
+  });
+  // Shuffle, so that the special bodies fall in every lane.
+  for (int i = kind.last; i > 0; --i) {
+    const int k = static_cast<int>(rng() % static_cast<unsigned>(i + 1));
+    float* fields[] = {bodies.x, bodies.y, bodies.vx, bodies.vy, bodies.mass};
+    for (float* f : fields) std::swap(f[i], f[k]);
+  }
+}
+
+TEST_F(FastStep, RandomWorldsStepTheSameWithEveryLaneSet) {
+  long capturingSteps = 0;
+  for (const LaneSet lanes : laneSetsHere()) {
+    useLaneSet(lanes);
+    std::mt19937 rng(2026);
+    for (const WorldKind& kind : worldKinds)
+      for (int world = 0; world < 8; ++world) {
+        buildWorld(kind, rng);
+        // Every combination of the four switches the step reads, over the worlds.
+        showGauges = static_cast<float>(world & 1);
+        colorBodies = static_cast<float>(world >> 1 & 1);
+        frictionOn = static_cast<float>(world >> 2 & 1);
+        showTrails = static_cast<float>((world + 1) & 1);
+        for (int step = 0; step < 40; ++step) {
+          const std::uint64_t drawnBefore = platformState.random.state;
+          const char* d = stepSideBySide();
+          ASSERT_STREQ(d, "") << kind.name << ", world " << world << ", step " << step << ", lanes "
+                              << static_cast<int>(lanes);
+          capturingSteps += platformState.random.state != drawnBefore;
+          if (step == 20) colorBodies = 1.0F - colorBodies;  // every needle changes colour
+        }
+      }
+  }
+  EXPECT_GT(capturingSteps, 50);  // the captures really happened, in every lane set
+}
+
+// The lanes settle the bodies before the first captured one, and no further.
+TEST_F(FastStep, LanesStopAtTheFirstCapturedBody) {
+  const struct {
+    int last;
+    int captured;  // the body placed within a pixel of the heavy body 0; -1 for none
+  } cases[] = {{14, -1}, {14, 1}, {14, 5}, {14, 8}, {14, 14}, {3, 2}, {40, 33}, {40, -1}};
+  for (const LaneSet lanes : laneSetsHere()) {
+    if (lanes == LaneSet::none) continue;
+    useLaneSet(lanes);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "last " << c.last << ", captured " << c.captured << ", lanes "
+                                      << static_cast<int>(lanes));
+      prepareWorld(static_cast<float>(c.last));
+      placeBody(0, 240.0F, 240.0F, 0.0F, 0.0F, 1e9F);
+      for (int i = 1; i <= c.last; ++i)
+        placeBody(i, 240.0F + 10.0F * static_cast<float>(i), 100.0F, 0.0F, 1.0F, 0.01F);
+      if (c.captured > 0) placeBody(c.captured, 240.5F, 240.0F, 0.0F, 1.0F, 0.01F);
+      const BodyTable before = bodies;
+      const int settled = settleInLanes(c.last, false);
+      EXPECT_EQ(settled, c.captured > 0 ? c.captured : c.last + 1);
+      for (int i = 0; i <= c.last; ++i) {
+        SCOPED_TRACE(testing::Message() << "body " << i);
+        EXPECT_EQ(bodies.vy[i] != before.vy[i], i < settled);  // every settled body was pulled
+        EXPECT_EQ(bodies.x[i], before.x[i]);
+        EXPECT_EQ(bodies.mass[i], before.mass[i]);
+      }
+    }
+  }
+}
+
+// Whole runs of the program through its main loop, keys and all.
+struct KeyRun {
+  const char* name;
+  float timeOfDay;
+  long passes;
+  std::vector<ScriptedKey> keys;
+};
+
+std::vector<ScriptedKey> keys(std::initializer_list<std::pair<long, char>> list) {
+  std::vector<ScriptedKey> out;
+  for (const auto& [pass, key] : list) out.push_back({pass, Key::character(static_cast<unsigned char>(key))});
+  return out;
+}
+
+TEST_F(FastStep, KeyScriptsRunTheSameThroughTheMainLoop) {
+  const KeyRun runs[] = {
+      {"orbits with gauges, then colours off and on", 43200.0F, 3000, keys({{1, 'g'}, {900, 'c'}, {1800, 'c'}})},
+      {"friction until captures, with gauges and trails", 43200.0F, 14000, keys({{5, 'g'}, {10, 'f'}, {9000, 't'}})},
+      {"scatter, gauges off and on, erase, halt", 5000.25F, 3000,
+       keys({{2, 's'}, {3, 'g'}, {400, 'g'}, {800, 'g'}, {1000, 'e'}, {1200, 'h'}, {1300, 'h'}, {1500, 'p'},
+             {1600, 's'}, {2000, 't'}})},
+      {"a flood of commands before one poll", 86399.9F, 1500,
+       keys({{10, 'g'}, {10, 't'}, {10, 'c'}, {10, 'f'}, {10, 's'}, {10, 'p'}, {10, 's'}, {300, 'e'}})},
+  };
+  for (const KeyRun& r : runs) {
+    SCOPED_TRACE(r.name);
+    reliability::forgetSideBySide();
+    HeadlessHost host(r.timeOfDay, r.keys, r.passes);
+    host.useStep(reliability::sideBySideStep);
+    const RunResult result = host.run();
+    EXPECT_FALSE(result.ended) << result.failure;
+    EXPECT_STREQ(reliability::firstSideBySideDifference(), "");
+    EXPECT_GT(reliability::sideBySideSteps(), r.passes / 2);
+  }
+}
+
+}  // namespace
+}  // namespace gravbox
