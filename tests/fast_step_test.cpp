@@ -15,7 +15,7 @@
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
-#include "tests/reliability/side_by_side.h"
+#include "side_by_side.h"
 #include "sim_world.h"
 #include "simulation/gravity_simd.h"
 #include "simulation/step.h"
