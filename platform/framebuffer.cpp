@@ -16,15 +16,6 @@ namespace gravbox {
 void (*drawingLog)(const DrawingCall& call) = nullptr;
 #endif
 
-// Clamped to a range that is far off the screen on both sides but safe to
-// compute with. Not a fault: a point off the screen is simply not drawn.
-long long toPixel(double v) {
-  constexpr double farOff = 1e15;
-  if (v > -farOff && v < farOff) [[likely]] return static_cast<long long>(roundHalfEven(v));
-  if (std::isnan(v)) return -1;  // off the screen, never drawn
-  return static_cast<long long>(v < 0 ? -farOff : farOff);
-}
-
 namespace {
 
 // Compiled to nothing but in the tests' build of this file.

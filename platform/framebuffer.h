@@ -2,7 +2,10 @@
 // The 640 x 480 screen in 16 colours, one byte per pixel, and the drawing
 // services over it. Every drawing operation goes through here.
 
+#include <cmath>
 #include <cstdint>
+
+#include "platform/rounding.h"
 
 namespace gravbox {
 
@@ -65,8 +68,14 @@ extern void (*drawingLog)(const DrawingCall& call);
 #endif
 
 // A coordinate as the services round it to a whole pixel: nearest, ties to
-// even; far beyond the screen it is clamped to a point still far off it, and
-// not a number gives -1 (the services draw nothing for it).
-long long toPixel(double v);
+// even. Far beyond the screen it is clamped to a point still far off it but
+// safe to compute with, and not a number gives -1: not a fault, a point off
+// the screen is simply not drawn.
+inline long long toPixel(double v) {
+  constexpr double farOff = 1e15;
+  if (v > -farOff && v < farOff) [[likely]] return static_cast<long long>(roundHalfEven(v));
+  if (std::isnan(v)) return -1;
+  return static_cast<long long>(v < 0 ? -farOff : farOff);
+}
 
 }  // namespace gravbox

@@ -34,11 +34,4 @@ void watchArea(int slot, int x1, int y1, int x2, int y2, std::uint64_t drawing) 
   w.intact |= bit;
 }
 
-std::optional<std::uint64_t> watchedDrawing(int slot) {
-  const ScreenWatch& w = screen.watch;
-  const std::uint32_t bit = 1U << static_cast<unsigned>(slot);
-  if ((w.watched & w.intact & bit) == 0) return std::nullopt;
-  return w.drawings[slot];
-}
-
 }  // namespace gravbox

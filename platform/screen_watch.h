@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/platform_state.h"
+
 namespace gravbox {
 
 // Remembers that area `slot` (0..watchedAreaSlots-1), the rectangle from
@@ -16,6 +18,11 @@ void watchArea(int slot, int x1, int y1, int x2, int y2, std::uint64_t drawing);
 
 // The code that area `slot` was last watched with, while no pixel in it has
 // changed since; nothing once one has, or when the slot was never watched.
-std::optional<std::uint64_t> watchedDrawing(int slot);
+inline std::optional<std::uint64_t> watchedDrawing(int slot) {
+  const ScreenWatch& w = screen.watch;
+  const std::uint32_t bit = 1U << static_cast<unsigned>(slot);
+  if ((w.watched & w.intact & bit) == 0) return std::nullopt;
+  return w.drawings[slot];
+}
 
 }  // namespace gravbox
