@@ -16,36 +16,40 @@ constexpr int needleReach = 16;  // a needle beyond the face is never remembered
 
 // Everything paintGauge hands to the drawing services, as the pixels they
 // round it to: the centre (the outline and face follow from it), the needle's
-// far end and its colour. Remembered only for a whole pixel centre with the
-// cell on the screen and the needle on the face, so that all the drawing
-// stays inside the watched cell; any other look is simply drawn every time.
-std::optional<std::uint64_t> drawingCode(const GaugeLook& look) {
+// far end and its colour.
+struct Drawing {
+  int cx, cy;      // 0..1023
+  int endX, endY;  // within needleReach of the centre
+  unsigned colour;
+
+  std::uint64_t code() const {
+    const auto field = [](int v, unsigned shift) { return static_cast<std::uint64_t>(v) << shift; };
+    return field(cx, 0) | field(cy, 10) | field(endX - cx + needleReach, 20) | field(endY - cy + needleReach, 26) |
+           static_cast<std::uint64_t>(colour) << 32U;
+  }
+  static Drawing of(std::uint64_t code) {
+    const auto field = [&](unsigned shift, unsigned bits) { return static_cast<int>(code >> shift & ((1U << bits) - 1U)); };
+    const int cx = field(0, 10), cy = field(10, 10);
+    return {cx, cy, cx + field(20, 6) - needleReach, cy + field(26, 6) - needleReach, static_cast<unsigned>(field(32, 4))};
+  }
+  bool sameCell(const Drawing& other) const { return cx == other.cx && cy == other.cy; }
+};
+
+// Remembered only for a whole pixel centre with the cell on the screen and the
+// needle on the face, so that all the drawing stays inside the watched cell;
+// any other look is simply drawn every time.
+std::optional<Drawing> drawingOf(const GaugeLook& look) {
   if (!(look.cx >= cellReach && look.cx <= screenWidth - 1 - cellReach && look.cy >= cellReach &&
         look.cy <= screenHeight - 1 - cellReach))
     return std::nullopt;
-  const long long cx = toPixel(look.cx);
-  const long long cy = toPixel(look.cy);
+  const auto cx = static_cast<int>(toPixel(look.cx));
+  const auto cy = static_cast<int>(toPixel(look.cy));
   if (static_cast<float>(cx) != look.cx || static_cast<float>(cy) != look.cy) return std::nullopt;
   if (!(look.endX - look.cx >= -needleReach && look.endX - look.cx <= needleReach &&
         look.endY - look.cy >= -needleReach && look.endY - look.cy <= needleReach))
     return std::nullopt;  // also every end that is not a number
-  const long long dx = toPixel(look.endX) - cx + needleReach;
-  const long long dy = toPixel(look.endY) - cy + needleReach;
-  const auto colour = static_cast<unsigned>(look.needleColour) & 15U;
-  return static_cast<std::uint64_t>(cx) | static_cast<std::uint64_t>(cy) << 10U |
-         static_cast<std::uint64_t>(dx) << 20U | static_cast<std::uint64_t>(dy) << 26U |
-         static_cast<std::uint64_t>(colour) << 32U;
-}
-
-constexpr std::uint64_t cellBits = (1U << 20U) - 1U;  // the centre's part of a code
-
-// The needle that a code describes, drawn again in the face's colour.
-void eraseNeedle(std::uint64_t code) {
-  const auto cx = static_cast<double>(code & 1023U);
-  const auto cy = static_cast<double>(code >> 10U & 1023U);
-  const auto dx = static_cast<double>(code >> 20U & 63U) - needleReach;
-  const auto dy = static_cast<double>(code >> 26U & 63U) - needleReach;
-  drawLine(cx, cy, cx + dx, cy + dy, gaugeFaceColour);
+  return Drawing{cx, cy, static_cast<int>(toPixel(look.endX)), static_cast<int>(toPixel(look.endY)),
+                 static_cast<unsigned>(look.needleColour) & 15U};
 }
 
 }  // namespace
@@ -53,23 +57,30 @@ void eraseNeedle(std::uint64_t code) {
 void redrawGauge(int i) {
   // The look is worked out every time, through the same functions as drawGauge.
   const GaugeLook look = gaugeLook(i);
-  const std::optional<std::uint64_t> code = i < watchedAreaSlots ? drawingCode(look) : std::nullopt;
-  const std::optional<std::uint64_t> shown = code ? watchedDrawing(i) : std::nullopt;
-  if (shown && *shown == *code) return;
-  if (shown && (*shown & cellBits) == (*code & cellBits)) {
+  const std::optional<Drawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
+  const std::optional<std::uint64_t> shownCode = drawing ? watchedDrawing(i) : std::nullopt;
+  if (shownCode && *shownCode == drawing->code()) {
+    // Drawn afresh, its face would blank the lit needle and the needle put it
+    // back: no pixel changes, but the needle's rows count as written, and the
+    // screen's marks stay as the plain drawing leaves them.
+    if (drawing->colour != gaugeFaceColour)
+      markRowsWritten(drawing->cy < drawing->endY ? drawing->cy : drawing->endY,
+                      drawing->cy > drawing->endY ? drawing->cy : drawing->endY);
+    return;
+  }
+  if (shownCode && Drawing::of(*shownCode).sameCell(*drawing)) {
     // The cell shows this gauge with another needle. Painting it afresh would
     // change just the old needle's pixels (to the face) and the new one's, in
     // this order, so those two lines alone leave the same screen.
-    eraseNeedle(*shown);
+    const Drawing shown = Drawing::of(*shownCode);
+    drawLine(shown.cx, shown.cy, shown.endX, shown.endY, gaugeFaceColour);
     drawLine(look.cx, look.cy, look.endX, look.endY, look.needleColour);
   } else {
     paintGauge(look);
   }
-  if (code) {
-    const int cx = static_cast<int>(look.cx);
-    const int cy = static_cast<int>(look.cy);
-    watchArea(i, cx - cellReach, cy - cellReach, cx + cellReach, cy + cellReach, *code);
-  }
+  if (drawing)
+    watchArea(i, drawing->cx - cellReach, drawing->cy - cellReach, drawing->cx + cellReach, drawing->cy + cellReach,
+              drawing->code());
 }
 
 }  // namespace gravbox

@@ -105,6 +105,11 @@ void setGraphicsMode() {
   clearScreen();
 }
 
+void markRowsWritten(int y1, int y2) {
+  for (int y = y1; y <= y2; ++y) screen.rowChanged[y] = true;
+  screen.changed = true;
+}
+
 void setPixel(double x, double y, int colour) {
   logDrawing({Drawing::setPixel, x, y, 0, 0, colour});
   const long long px = toPixel(x);

@@ -67,6 +67,10 @@ struct DrawingCall {
 extern void (*drawingLog)(const DrawingCall& call);
 #endif
 
+// Marks rows y1..y2 (on the screen) as written with a new colour, as a drawing
+// that changed pixels there and put them back leaves them.
+void markRowsWritten(int y1, int y2);
+
 // A coordinate as the services round it to a whole pixel: nearest, ties to
 // even. Far beyond the screen it is clamped to a point still far off it but
 // safe to compute with, and not a number gives -1: not a fault, a point off

@@ -13,11 +13,51 @@ namespace gravbox::reliability {
 
 namespace {
 
-// Copies of the whole state, kept static: a screen is 300 KB.
-PlatformState platformBefore;
+// The state before the step and after the plain one. The screen is copied
+// only by the rows that change: a step changes a few of its 480 rows, and a
+// whole copy three times a step would cost most of the fuzzer's time.
 ProgramState programBefore;
-PlatformState platformPlain;
 ProgramState programPlain;
+struct SmallPlatformState {
+  KeyBuffer keyboard;
+  RandomState random;
+  FaultRegister faults;
+  ScreenWatch watch;
+  bool rowChanged[screenHeight];
+  bool changed;
+};
+SmallPlatformState platformBefore;
+SmallPlatformState platformPlain;
+// The pixels as they stood when the step began, and the rows the plain step left.
+std::uint8_t pixelsBefore[screenHeight][screenWidth];
+std::uint8_t plainPixels[screenHeight][screenWidth];
+bool plainRowsChanged[screenHeight];
+
+SmallPlatformState smallPlatformState() {
+  return {platformState.keyboard, platformState.random, platformState.faults, screen.watch, {}, screen.changed};
+}
+
+void restore(const SmallPlatformState& s) {
+  platformState.keyboard = s.keyboard;
+  platformState.random = s.random;
+  platformState.faults = s.faults;
+  screen.watch = s.watch;
+  std::memcpy(screen.rowChanged, s.rowChanged, sizeof screen.rowChanged);
+  screen.changed = s.changed;
+}
+
+// Rows drawn since the last step (a command, a setup, a reset) catch up first.
+void rememberPixels() {
+  for (int y = 0; y < screenHeight; ++y)
+    if (std::memcmp(pixelsBefore[y], screen.pixels[y], sizeof pixelsBefore[y]) != 0)
+      std::memcpy(pixelsBefore[y], screen.pixels[y], sizeof pixelsBefore[y]);
+}
+
+// The step's own row marks, from none: the rows it changed.
+void clearRowMarks() {
+  std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
+  screen.changed = false;
+}
 
 char difference[320];
 char firstDifference[320];
@@ -43,23 +83,22 @@ bool compareBodies() {
 }
 
 bool compareScreens() {
-  const Framebuffer& plain = platformPlain.screen;
   for (int y = 0; y < screenHeight; ++y) {
-    if (std::memcmp(plain.pixels[y], screen.pixels[y], sizeof plain.pixels[y]) != 0) {
-      int x = 0;
-      while (plain.pixels[y][x] == screen.pixels[y][x]) ++x;
-      std::snprintf(difference, sizeof difference, "pixel (%d, %d): plain %d, fast %d", x, y, plain.pixels[y][x],
-                    screen.pixels[y][x]);
-      return false;
-    }
-    if (plain.rowChanged[y] != screen.rowChanged[y]) {
-      std::snprintf(difference, sizeof difference, "row %d marked changed: plain %d, fast %d", y, plain.rowChanged[y],
+    if (plainRowsChanged[y] != screen.rowChanged[y]) {
+      std::snprintf(difference, sizeof difference, "row %d changed: plain %d, fast %d", y, plainRowsChanged[y],
                     screen.rowChanged[y]);
       return false;
     }
+    // A row that neither step changed still shows what it did before.
+    if (!plainRowsChanged[y] || std::memcmp(plainPixels[y], screen.pixels[y], sizeof plainPixels[y]) == 0) continue;
+    int x = 0;
+    while (plainPixels[y][x] == screen.pixels[y][x]) ++x;
+    std::snprintf(difference, sizeof difference, "pixel (%d, %d): plain %d, fast %d", x, y, plainPixels[y][x],
+                  screen.pixels[y][x]);
+    return false;
   }
-  if (plain.changed != screen.changed) {
-    std::snprintf(difference, sizeof difference, "screen marked changed: plain %d, fast %d", plain.changed,
+  if (platformPlain.changed != screen.changed) {
+    std::snprintf(difference, sizeof difference, "screen changed: plain %d, fast %d", platformPlain.changed,
                   screen.changed);
     return false;
   }
@@ -91,18 +130,33 @@ bool compareTheRest() {
 }  // namespace
 
 const char* stepSideBySide() {
-  platformBefore = platformState;
+  rememberPixels();
   programBefore = programState;
+  platformBefore = smallPlatformState();
+  std::memcpy(platformBefore.rowChanged, screen.rowChanged, sizeof screen.rowChanged);
+
+  clearRowMarks();
   plainSimulationStep();
-  platformPlain = platformState;
   programPlain = programState;
-  platformState = platformBefore;
+  platformPlain = smallPlatformState();
+  std::memcpy(plainRowsChanged, screen.rowChanged, sizeof screen.rowChanged);
+  for (int y = 0; y < screenHeight; ++y)
+    if (plainRowsChanged[y]) {
+      std::memcpy(plainPixels[y], screen.pixels[y], sizeof plainPixels[y]);
+      std::memcpy(screen.pixels[y], pixelsBefore[y], sizeof pixelsBefore[y]);
+    }
+
   programState = programBefore;
+  restore(platformBefore);
+  clearRowMarks();
   simulationStep();
   ++steps;
   difference[0] = '\0';
-  if (compareBodies() && compareScreens() && compareTheRest()) return "";
-  return difference;
+  const bool same = compareBodies() && compareScreens() && compareTheRest();
+  // The row marks as the step alone would leave them: those from before, and its own.
+  for (int y = 0; y < screenHeight; ++y) screen.rowChanged[y] = screen.rowChanged[y] || platformBefore.rowChanged[y];
+  screen.changed = screen.changed || platformBefore.changed;
+  return same ? "" : difference;
 }
 
 void sideBySideStep() {
