@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "instruments/gauge.h"
+#include "instruments/gauge_redraw.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
@@ -23,6 +24,33 @@ void BM_DrawGauges(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 15);
 }
 BENCHMARK(BM_DrawGauges);
+
+// The fifteen gauges of a draw pass when none has changed: each look worked
+// out (arctangent, cosine, sine) and found on the screen already.
+void BM_RedrawUnchangedGauges(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  h.start();
+  for (int i = 0; i <= 14; ++i) redrawGauge(i);
+  for (auto _ : state) {
+    for (int i = 0; i <= 14; ++i) redrawGauge(i);
+    benchmark::DoNotOptimize(screen);
+  }
+  state.SetItemsProcessed(state.iterations() * 15);
+}
+BENCHMARK(BM_RedrawUnchangedGauges);
+
+// Only the fifteen looks: what deciding to leave a gauge alone costs at least.
+void BM_GaugeLooks(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  h.start();
+  for (auto _ : state)
+    for (int i = 0; i <= 14; ++i) {
+      GaugeLook look = gaugeLook(i);
+      benchmark::DoNotOptimize(look);
+    }
+  state.SetItemsProcessed(state.iterations() * 15);
+}
+BENCHMARK(BM_GaugeLooks);
 
 // Steps between two fresh start-ups, outside the timing, so that every run
 // measures the orbit world and not whatever it has become.

@@ -122,7 +122,8 @@ BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2);
 
 // The figures held, in turns: each round times 4096 steps from a fresh
 // start-up with gauges off, the same with gauges on, and as many gravity
-// passes, draw passes and SIMD floor kernels.
+// passes (friction off as in the orbits, and on as in the floor kernel), draw
+// passes and SIMD floor kernels.
 void BM_StepFiguresInTurns(benchmark::State& state) {
 #if defined(__x86_64__)
   if (!haveAvx2()) {
@@ -138,7 +139,7 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   };
   HeadlessHost h(43200.0F, {}, -1);
   FloorBodies floorBodies = FloorBodies::ofOrbits();
-  double off = 0, on = 0, gravity = 0, draw = 0, floor = 0;
+  double off = 0, on = 0, gravity = 0, gravityFriction = 0, draw = 0, floor = 0;
   for (auto _ : state) {
     h.start();
     const double stepOff = timed(simulationStep);
@@ -147,6 +148,9 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     const double stepOn = timed(simulationStep);
     h.start();
     const double gravityNs = timed(gravityPass);
+    h.start();
+    frictionOn = 1.0F;
+    const double gravityFrictionNs = timed(gravityPass);
     h.start();
     simulationStep();  // previous positions inside the window: two dots per body
     const double drawNs = timed(drawPass);
@@ -158,9 +162,10 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     off += stepOff;
     on += stepOn;
     gravity += gravityNs;
+    gravityFriction += gravityFrictionNs;
     draw += drawNs;
     floor += floorNs;
-    state.SetIterationTime((stepOff + stepOn + gravityNs + drawNs + floorNs) * rounds * 1e-9);
+    state.SetIterationTime((stepOff + stepOn + gravityNs + gravityFrictionNs + drawNs + floorNs) * rounds * 1e-9);
   }
   const auto perRound = [&](double total) { return total / static_cast<double>(state.iterations()); };
   state.counters["floor_ns"] = perRound(floor);
@@ -168,7 +173,9 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   state.counters["draw_ns"] = perRound(draw);
   state.counters["step_ns"] = perRound(off);
   state.counters["gauges_ns"] = perRound(on);
+  state.counters["gravity_friction_ns"] = perRound(gravityFriction);
   state.counters["gravity/floor"] = gravity / floor;
+  state.counters["gravity_friction/floor"] = gravityFriction / floor;
   state.counters["step/(floor+draw)"] = off / (floor + draw);
   state.counters["gauges/step"] = on / off;
 #else
