@@ -18,7 +18,7 @@ GaugeLook gaugeLook(int i);
 // Outline, face, needle: the whole gauge afresh, whatever its cell showed.
 void paintGauge(const GaugeLook& look);
 
-// Draws body i's heading gauge afresh: outline, face, needle.
+// Body i's look, painted.
 void drawGauge(int i);
 
 }  // namespace gravbox
