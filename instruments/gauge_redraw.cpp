@@ -58,8 +58,9 @@ void redrawGauge(int i) {
   // The look is worked out every time, through the same functions as drawGauge.
   const GaugeLook look = gaugeLook(i);
   const std::optional<Drawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
+  const std::uint64_t code = drawing ? drawing->code() : 0;
   const std::optional<std::uint64_t> shownCode = drawing ? watchedDrawing(i) : std::nullopt;
-  if (shownCode && *shownCode == drawing->code()) {
+  if (shownCode && *shownCode == code) {
     // Drawn afresh, its face would blank the lit needle and the needle put it
     // back: no pixel changes, but the needle's rows count as written, and the
     // screen's marks stay as the plain drawing leaves them.
@@ -80,7 +81,7 @@ void redrawGauge(int i) {
   }
   if (drawing)
     watchArea(i, drawing->cx - cellReach, drawing->cy - cellReach, drawing->cx + cellReach, drawing->cy + cellReach,
-              drawing->code());
+              code);
 }
 
 }  // namespace gravbox

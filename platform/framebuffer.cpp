@@ -155,16 +155,19 @@ void drawLine(double x1, double y1, double x2, double y2, int colour) {
   // carried from step to step by its remainder.
   __extension__ typedef __int128 Wide;
   const long long twoMajor = 2 * major, twoMinor = 2 * minor;
-  long long offset = 0, remainder = 0;
-  constexpr long long narrow = 1LL << 30;  // below it the product fits 64 bits
-  if (kFirst < narrow && minor < narrow) [[likely]] {
-    const long long first = 2 * kFirst * minor + major;
-    offset = first / twoMajor;
-    remainder = first % twoMajor;
-  } else {
-    const Wide first = Wide{2} * kFirst * minor + major;
-    offset = static_cast<long long>(first / twoMajor);
-    remainder = static_cast<long long>(first % twoMajor);
+  // A line that starts on the screen needs no division: step 0's offset is 0.
+  long long offset = 0, remainder = major;
+  if (kFirst > 0) {
+    constexpr long long narrow = 1LL << 30;  // below it the product fits 64 bits
+    if (kFirst < narrow && minor < narrow) {
+      const long long first = 2 * kFirst * minor + major;
+      offset = first / twoMajor;
+      remainder = first % twoMajor;
+    } else {
+      const Wide first = Wide{2} * kFirst * minor + major;
+      offset = static_cast<long long>(first / twoMajor);
+      remainder = static_cast<long long>(first % twoMajor);
+    }
   }
   for (long long k = kFirst; k <= kLast; ++k) {
     const long long mj = majorStart + k * majorStep;
