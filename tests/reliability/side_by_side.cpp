@@ -89,11 +89,13 @@ bool compareScreens() {
                     screen.rowChanged[y]);
       return false;
     }
-    // A row that neither step changed still shows what it did before.
-    if (!plainRowsChanged[y] || std::memcmp(plainPixels[y], screen.pixels[y], sizeof plainPixels[y]) == 0) continue;
+    // A row that the plain step did not change must still show what it did
+    // before, even if the fast step changed it without marking it.
+    const std::uint8_t* plain = plainRowsChanged[y] ? plainPixels[y] : pixelsBefore[y];
+    if (std::memcmp(plain, screen.pixels[y], sizeof plainPixels[y]) == 0) continue;
     int x = 0;
-    while (plainPixels[y][x] == screen.pixels[y][x]) ++x;
-    std::snprintf(difference, sizeof difference, "pixel (%d, %d): plain %d, fast %d", x, y, plainPixels[y][x],
+    while (plain[x] == screen.pixels[y][x]) ++x;
+    std::snprintf(difference, sizeof difference, "pixel (%d, %d): plain %d, fast %d", x, y, plain[x],
                   screen.pixels[y][x]);
     return false;
   }
