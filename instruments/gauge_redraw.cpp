@@ -17,7 +17,7 @@ constexpr int needleReach = 16;  // a needle beyond the face is never remembered
 // Everything paintGauge hands to the drawing services, as the pixels they
 // round it to: the centre (the outline and face follow from it), the needle's
 // far end and its colour.
-struct Drawing {
+struct GaugeDrawing {
   int cx, cy;      // 0..1023
   int endX, endY;  // within needleReach of the centre
   unsigned colour;
@@ -27,18 +27,18 @@ struct Drawing {
     return field(cx, 0) | field(cy, 10) | field(endX - cx + needleReach, 20) | field(endY - cy + needleReach, 26) |
            static_cast<std::uint64_t>(colour) << 32U;
   }
-  static Drawing of(std::uint64_t code) {
+  static GaugeDrawing of(std::uint64_t code) {
     const auto field = [&](unsigned shift, unsigned bits) { return static_cast<int>(code >> shift & ((1U << bits) - 1U)); };
     const int cx = field(0, 10), cy = field(10, 10);
     return {cx, cy, cx + field(20, 6) - needleReach, cy + field(26, 6) - needleReach, static_cast<unsigned>(field(32, 4))};
   }
-  bool sameCell(const Drawing& other) const { return cx == other.cx && cy == other.cy; }
+  bool sameCell(const GaugeDrawing& other) const { return cx == other.cx && cy == other.cy; }
 };
 
 // Remembered only for a whole pixel centre with the cell on the screen and the
 // needle on the face, so that all the drawing stays inside the watched cell;
 // any other look is simply drawn every time.
-std::optional<Drawing> drawingOf(const GaugeLook& look) {
+std::optional<GaugeDrawing> drawingOf(const GaugeLook& look) {
   if (!(look.cx >= cellReach && look.cx <= screenWidth - 1 - cellReach && look.cy >= cellReach &&
         look.cy <= screenHeight - 1 - cellReach))
     return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<Drawing> drawingOf(const GaugeLook& look) {
   if (!(look.endX - look.cx >= -needleReach && look.endX - look.cx <= needleReach &&
         look.endY - look.cy >= -needleReach && look.endY - look.cy <= needleReach))
     return std::nullopt;  // also every end that is not a number
-  return Drawing{cx, cy, static_cast<int>(toPixel(look.endX)), static_cast<int>(toPixel(look.endY)),
+  return GaugeDrawing{cx, cy, static_cast<int>(toPixel(look.endX)), static_cast<int>(toPixel(look.endY)),
                  static_cast<unsigned>(look.needleColour) & 15U};
 }
 
@@ -57,7 +57,7 @@ std::optional<Drawing> drawingOf(const GaugeLook& look) {
 void redrawGauge(int i) {
   // The look is worked out every time, through the same functions as drawGauge.
   const GaugeLook look = gaugeLook(i);
-  const std::optional<Drawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
+  const std::optional<GaugeDrawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
   const std::uint64_t code = drawing ? drawing->code() : 0;
   const std::optional<std::uint64_t> shownCode = drawing ? watchedDrawing(i) : std::nullopt;
   if (shownCode && *shownCode == code) {
@@ -69,11 +69,11 @@ void redrawGauge(int i) {
                       drawing->cy > drawing->endY ? drawing->cy : drawing->endY);
     return;
   }
-  if (shownCode && Drawing::of(*shownCode).sameCell(*drawing)) {
+  if (shownCode && GaugeDrawing::of(*shownCode).sameCell(*drawing)) {
     // The cell shows this gauge with another needle. Painting it afresh would
     // change just the old needle's pixels (to the face) and the new one's, in
     // this order, so those two lines alone leave the same screen.
-    const Drawing shown = Drawing::of(*shownCode);
+    const GaugeDrawing shown = GaugeDrawing::of(*shownCode);
     drawLine(shown.cx, shown.cy, shown.endX, shown.endY, gaugeFaceColour);
     drawLine(look.cx, look.cy, look.endX, look.endY, look.needleColour);
   } else {
