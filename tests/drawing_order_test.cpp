@@ -2,6 +2,7 @@
 // has its own copy of the framebuffer services, built with the drawing log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -136,7 +137,32 @@ TEST(DrawingOrder, EachBodysGaugeIsDrawnRightAfterItsPixels) {
     expected.push_back({Drawing::setPixel, b.x, b.y, 0, 0, roundToInt(bodyColour(i))});
     expected = joined({expected, record([i] { drawGauge(i); })});
   }
-  EXPECT_EQ(record(drawPass), expected);
+  EXPECT_EQ(record(plainDrawPass), expected);
+}
+
+// The fast draw pass leaves out what would change nothing, but whatever it
+// draws of a gauge still comes right after that body's pixels, inside its cell.
+TEST(DrawingOrder, TheFastPassDrawsEachGaugeRightAfterItsPixelsOrNotAtAll) {
+  startWithGauges();
+  drawPass();            // every gauge as the velocities now stand
+  bodies.vx[5] = -1.0F;  // and a new needle for body 5 alone
+  const Calls calls = record(drawPass);
+  std::size_t k = 0;
+  int gaugeCalls = 0;
+  for (int i = 0; i <= 14; ++i) {
+    SCOPED_TRACE(testing::Message() << "body " << i);
+    const Body b = bodyAt(i);
+    ASSERT_LT(k + 1, calls.size());
+    EXPECT_EQ(calls[k++], (DrawingCall{Drawing::setPixel, b.prevX, b.prevY, 0, 0, roundToInt(showTrails)}));
+    EXPECT_EQ(calls[k++], (DrawingCall{Drawing::setPixel, b.x, b.y, 0, 0, roundToInt(bodyColour(i))}));
+    const double cx = 478 + 36 * (i % 4), cy = 36 + 36 * (i / 4);
+    for (; k < calls.size() && calls[k].what != Drawing::setPixel; ++k, ++gaugeCalls) {
+      for (const double x : {calls[k].x1, calls[k].x2}) EXPECT_LE(std::abs(x - cx), 17.0);
+      for (const double y : {calls[k].y1, calls[k].y2}) EXPECT_LE(std::abs(y - cy), 17.0);
+    }
+  }
+  EXPECT_EQ(k, calls.size());
+  EXPECT_EQ(gaugeCalls, 2);  // body 5's old needle taken away and its new one drawn
 }
 
 TEST(DrawingOrder, AGaugeIsItsOutlineThenItsFaceThenItsNeedle) {
