@@ -25,11 +25,18 @@ void BM_DrawGauges(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawGauges);
 
+// The orbits 2000 steps on, where the velocities point every way, as they do
+// in most of a run (at the start every light body moves along +x).
+void startRunningWorld(HeadlessHost& h) {
+  h.start();
+  for (int s = 0; s < 2000; ++s) simulationStep();
+}
+
 // The fifteen gauges of a draw pass when none has changed: each look worked
 // out (arctangent, cosine, sine) and found on the screen already.
 void BM_RedrawUnchangedGauges(benchmark::State& state) {
   HeadlessHost h(43200.0F, {}, -1);
-  h.start();
+  startRunningWorld(h);
   for (int i = 0; i <= 14; ++i) redrawGauge(i);
   for (auto _ : state) {
     for (int i = 0; i <= 14; ++i) redrawGauge(i);
@@ -42,7 +49,7 @@ BENCHMARK(BM_RedrawUnchangedGauges);
 // Only the fifteen looks: what deciding to leave a gauge alone costs at least.
 void BM_GaugeLooks(benchmark::State& state) {
   HeadlessHost h(43200.0F, {}, -1);
-  h.start();
+  startRunningWorld(h);
   for (auto _ : state)
     for (int i = 0; i <= 14; ++i) {
       GaugeLook look = gaugeLook(i);
