@@ -1,46 +1,29 @@
 #include "replay/options.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <string_view>
 
-#include "platform/key_names.h"
-#include "replay/printable.h"
+#include "hosts/script/run_values.h"
 
 namespace gravbox::replay {
 
 namespace {
-
-constexpr float secondsPerDay = 86400.0F;
-
-// An argument as it appears in a message: quoted, and kept on one line.
-std::string quoted(std::string_view arg) { return std::string("'").append(printable(arg)).append("'"); }
 
 bool isOption(std::string_view arg) {
   // "-3:g" is an event with a pass below 1, not an option.
   return arg.starts_with('-') && !(arg.size() >= 2 && arg[1] >= '0' && arg[1] <= '9');
 }
 
-// The valid key names, for the message that rejects an unknown one.
-std::string keyNameList() {
-  std::string list;
-  for (const KeyName& k : keyNames) list.append(list.empty() ? "" : ", ").append(k.name);
-  return list;
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-std::optional<long> wholeNumber(std::string_view text) {
-  long value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
+OptionError optionError(ValueProblem problem) {
+  switch (problem) {
+    case ValueProblem::notANumber: return OptionError::notANumber;
+    case ValueProblem::notATimeOfDay: return OptionError::notATimeOfDay;
+    case ValueProblem::belowOne: return OptionError::belowOne;
+    case ValueProblem::malformedEvent: return OptionError::malformedEvent;
+    case ValueProblem::eventAfterLastPass: return OptionError::eventAfterLastPass;
+    case ValueProblem::none: break;
+  }
+  return OptionError::none;
 }
 
 class Parser {
@@ -87,13 +70,10 @@ class Parser {
   std::optional<long> count(std::string_view option) {
     const auto text = value(option, "a whole number");
     if (!text) return std::nullopt;
-    const auto n = wholeNumber(*text);
-    if (!n) {
-      fail(OptionError::notANumber, std::string(option) + ": " + quoted(*text) + " is not a whole number");
-    } else if (*n < 1) {
-      fail(OptionError::belowOne, std::string(option) + ": " + quoted(*text) + " is below 1");
-    }
-    return result_.error == OptionError::none ? n : std::nullopt;
+    ValueError error;
+    const auto n = countValue(option, *text, error);
+    if (!n) fail(optionError(error.problem), error.message);
+    return n;
   }
 
   void option(std::string_view arg) {
@@ -102,18 +82,11 @@ class Parser {
       if (!firstTime(arg, seenTime_)) return;
       const auto text = value(arg, "a number of seconds");
       if (!text) return;
-      float seconds = 0;
-      const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), seconds);
-      if (ec == std::errc::result_out_of_range) {
-        fail(OptionError::notANumber, "--time: " + quoted(*text) + " is out of range");
-      } else if (ec != std::errc{} || end != text->data() + text->size() || !std::isfinite(seconds)) {
-        fail(OptionError::notANumber, "--time: " + quoted(*text) + " is not a number");
-      } else if (!(seconds >= 0.0F && seconds < secondsPerDay)) {
-        // Checked after the rounding to single precision: 86399.999 is 86400 then.
-        fail(OptionError::notATimeOfDay,
-             "--time: " + quoted(*text) + " is not a time of day (0 <= SECONDS < 86400)");
+      ValueError error;
+      if (const auto seconds = timeOfDayValue(arg, *text, error)) {
+        o.timeOfDay = *seconds;
       } else {
-        o.timeOfDay = seconds + 0.0F;  // -0 and 0 are one time of day
+        fail(optionError(error.problem), error.message);
       }
     } else if (arg == "--passes") {
       if (!firstTime(arg, seenPasses_)) return;
@@ -134,28 +107,12 @@ class Parser {
   }
 
   void event(std::string_view arg) {
-    const auto colon = arg.find(':');
-    if (colon == std::string_view::npos) {
-      fail(OptionError::malformedEvent, "event " + quoted(arg) + " is not PASS:KEY");
-      return;
+    ValueError error;
+    if (const auto event = eventValue(arg, error)) {
+      result_.options.events.push_back(*event);
+    } else {
+      fail(optionError(error.problem), error.message);
     }
-    const auto pass = wholeNumber(arg.substr(0, colon));
-    if (!pass) {
-      fail(OptionError::malformedEvent, "event " + quoted(arg) + ": the pass is not a whole number");
-      return;
-    }
-    if (*pass < 1) {
-      fail(OptionError::belowOne, "event " + quoted(arg) + ": the pass is below 1");
-      return;
-    }
-    const std::string_view name = arg.substr(colon + 1);
-    const auto key = keyNamed(name);
-    if (!key) {
-      fail(OptionError::malformedEvent, "event " + quoted(arg) + ": unknown key " + quoted(name) +
-                                            "; a key is a printable character or one of " + keyNameList());
-      return;
-    }
-    result_.options.events.push_back({*pass, *key});
   }
 
   void finalChecks() {
@@ -169,10 +126,8 @@ class Parser {
     }
     std::stable_sort(o.events.begin(), o.events.end(),
                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
-    // A key that no pass would take is a mistake in the script, not a key to drop.
-    if (!o.events.empty() && o.events.back().pass > o.passes)
-      fail(OptionError::eventAfterLastPass, "key at pass " + std::to_string(o.events.back().pass) +
-                                                " comes after the last pass, " + std::to_string(o.passes));
+    ValueError error;
+    if (!keysWithinPasses(o.events, o.passes, error)) fail(optionError(error.problem), error.message);
   }
 
   std::span<const char* const> args_;
@@ -182,13 +137,6 @@ class Parser {
 };
 
 }  // namespace
-
-std::optional<Key> keyNamed(std::string_view name) {
-  if (name.size() == 1 && name[0] >= 32 && name[0] < 127) return Key::character(static_cast<unsigned char>(name[0]));
-  for (const KeyName& k : keyNames)
-    if (sameLetters(k.name, name)) return k.key;
-  return std::nullopt;
-}
 
 ParsedOptions parseOptions(std::span<const char* const> args) { return Parser(args).run(); }
 

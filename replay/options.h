@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/script/run_values.h"
 
 namespace gravbox::replay {
 
@@ -48,9 +49,6 @@ struct ParsedOptions {
 // args are the arguments after the program's name.
 ParsedOptions parseOptions(std::span<const char* const> args);
 
-// The key that a PASS:KEY event names: one printable ASCII character (in its
-// own case, since "G" and "g" differ), or a key name of platform/key_names.h
-// in any case (up, F1, Esc, ...). Empty if neither.
-std::optional<Key> keyNamed(std::string_view name);
+// keyNamed, the key names of PASS:KEY, comes from hosts/script/run_values.h.
 
 }  // namespace gravbox::replay

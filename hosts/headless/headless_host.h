@@ -6,16 +6,11 @@
 #include <span>
 
 #include "platform/host.h"
+#include "hosts/script/scripted_key.h"
 #include "platform/keyboard.h"
 #include "simulation/step.h"
 
 namespace gravbox {
-
-// Key `key` is put in the keyboard buffer just before pass `pass` (from 1) polls.
-struct ScriptedKey {
-  long pass;
-  Key key;
-};
 
 struct RunResult {
   long passes = 0;           // passes of the main loop that ran
