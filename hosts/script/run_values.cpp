@@ -144,4 +144,11 @@ std::optional<Key> keyNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view nameOfKey(const Key& key) {
+  if (key.length == 1 && key.text[0] >= 32 && key.text[0] < 127) return key.view();
+  for (const KeyName& k : keyNames)
+    if (k.key.view() == key.view()) return k.name;
+  return {};
+}
+
 }  // namespace gravbox

@@ -47,4 +47,7 @@ bool keysWithinPasses(std::span<const ScriptedKey> keys, std::int64_t lastPass, 
 // in any case (up, F1, Esc, ...). Empty if neither.
 std::optional<Key> keyNamed(std::string_view name);
 
+// The other way: the name keyNamed reads as this key; "" for a key without one.
+std::string_view nameOfKey(const Key& key);
+
 }  // namespace gravbox

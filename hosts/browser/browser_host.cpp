@@ -1,0 +1,49 @@
+#include "hosts/browser/browser_host.h"
+
+#include "hosts/browser/page_imports.h"
+#include "platform/keyboard.h"
+#include "shell/main_loop.h"
+#include "shell/startup.h"
+#include "state/program_state.h"
+
+namespace gravbox {
+
+void BrowserHost::start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit) {
+  resetProgramState();
+  useHost(*this);
+  timeOfDay_ = timeOfDay;
+  script_ = script;
+  nextKey_ = 0;
+  passLimit_ = passLimit;
+  passes_ = 0;
+  startUp();
+}
+
+int BrowserHost::runPasses(int count) {
+  int ran = 0;
+  for (; ran < count && !atPassLimit(); ++ran) runPass();
+  return ran;
+}
+
+void BrowserHost::queue(Key key, std::int64_t nextPoll) {
+  // One key leaves the buffer per pass, oldest first: this one after those already waiting.
+  const std::int64_t takenIn = nextPoll + keysWaiting();
+  if (pushKey(key)) pageKeyQueued(static_cast<double>(takenIn), key.text[0], key.text[1]);
+}
+
+void BrowserHost::service() {
+  ++passes_;
+  while (nextKey_ < script_.size() && script_[nextKey_].pass <= passes_) queue(script_[nextKey_++].key, passes_);
+}
+
+bool BrowserHost::typeKey(Key key) {
+  const int before = keysWaiting();
+  queue(key, passes_ + 1);
+  return keysWaiting() > before;
+}
+
+void BrowserHost::endHere(int status) { pageEnded(status, ""); }
+
+void BrowserHost::failHere(const char* line) { pageEnded(1, line); }
+
+}  // namespace gravbox

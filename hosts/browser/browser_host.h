@@ -1,0 +1,53 @@
+#pragma once
+// The host in a web page: the page's script drives the passes in slices, puts
+// typed keys in the keyboard buffer and shows the framebuffer on a canvas.
+// Runs the same start-up and passes as the window and headless hosts.
+
+#include <cstdint>
+#include <span>
+
+#include "hosts/script/scripted_key.h"
+#include "platform/host.h"
+
+namespace gravbox {
+
+class BrowserHost : public Host {
+ public:
+  // Resets the program state and runs start-up. script is sorted by pass and
+  // outlives the run; passLimit < 0 runs without limit.
+  void start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit);
+
+  // Runs passes until `count` have run or the pass limit is reached; returns
+  // how many ran. The program's end leaves through the page (see endHere).
+  int runPasses(int count);
+
+  // A typed key into the keyboard buffer; false when the buffer is full.
+  bool typeKey(Key key);
+
+  std::int64_t passes() const { return passes_; }
+  bool atPassLimit() const { return passLimit_ >= 0 && passes_ >= passLimit_; }
+  float timeOfDay() const { return timeOfDay_; }
+
+  void openScreen() override {}
+  void service() override;
+  float secondsSinceMidnight() override { return timeOfDay_; }
+
+ protected:
+  // The page unwinds the run by throwing from its import: the framebuffer
+  // stays as the program left it, and a new run starts on a fresh instance.
+  void endHere(int status) override;
+  void failHere(const char* line) override;
+
+ private:
+  // Into the buffer, telling the page the pass that will take the key, so that
+  // a link can carry it; nextPoll is the pass whose poll comes next.
+  void queue(Key key, std::int64_t nextPoll);
+
+  float timeOfDay_ = 0;
+  std::span<const ScriptedKey> script_;
+  std::size_t nextKey_ = 0;
+  std::int64_t passLimit_ = -1;
+  std::int64_t passes_ = 0;
+};
+
+}  // namespace gravbox

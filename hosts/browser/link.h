@@ -1,0 +1,47 @@
+#pragma once
+// A link to the page carries a run: `time` (seconds since midnight), `keys`
+// (PASS:KEY,PASS:KEY,...) and `passes` (stop after that pass), with the
+// replay command's meanings and read by its rules. A link comes from
+// strangers: the first bad parameter refuses the whole link.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/script/run_values.h"
+
+namespace gravbox {
+
+struct Link {
+  std::optional<float> timeOfDay;  // none: the page's time of day
+  std::int64_t passLimit = -1;     // -1: no limit
+  std::vector<ScriptedKey> keys;   // sorted by pass; one pass keeps the order given
+};
+
+class LinkReader {
+ public:
+  // One parameter, already URL-decoded. False, with the one line of error(),
+  // for the first bad one; every later call is then refused too.
+  bool add(std::string_view name, std::string_view value);
+
+  // The run the parameters describe, once all were added.
+  const Link& link();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(std::string line);
+  bool addKeys(std::string_view value);
+
+  Link link_;
+  std::string error_;
+  bool seenTime_ = false, seenPasses_ = false, seenKeys_ = false;
+};
+
+// The events of a `keys` value, separated by commas; a key that is itself a
+// comma stands right after its colon ("5:,,9:g" is "5:," and "9:g").
+std::vector<std::string_view> splitEvents(std::string_view keys);
+
+}  // namespace gravbox

@@ -1,0 +1,113 @@
+// The module's face to the page's script: plain numbers and one text buffer,
+// since a WebAssembly call passes nothing else. The page runs a link's run as
+// read_link, start, then run_passes in slices, with present once a frame.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "hosts/browser/browser_host.h"
+#include "hosts/browser/link.h"
+#include "platform/clock.h"
+#include "platform/framebuffer.h"
+#include "platform/vga_palette.h"
+#include "state/body_table.h"
+
+#define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace gravbox {
+namespace {
+
+BrowserHost page;
+LinkReader linkReader;
+
+// Text both ways: a link's parameters in, a report line out.
+constexpr int textCapacity = 1 << 20;
+char text[textCapacity];
+
+// The canvas's pixels, R, G, B, A in memory order.
+std::uint32_t canvasPixels[screenHeight][screenWidth];
+
+constexpr std::uint32_t canvasColour(Rgb c) {
+  return c.red | (std::uint32_t{c.green} << 8U) | (std::uint32_t{c.blue} << 16U) | 0xFF000000U;
+}
+
+int writeText(std::string_view line) {
+  const int length = static_cast<int>(std::min<std::size_t>(line.size(), textCapacity));
+  std::copy_n(line.data(), length, text);
+  return length;
+}
+
+}  // namespace
+}  // namespace gravbox
+
+using namespace gravbox;
+
+PAGE_EXPORT("text") char* pageText() { return text; }
+PAGE_EXPORT("text_capacity") int pageTextCapacity() { return textCapacity; }
+
+// The text holds a parameter's name and then its value. 0 when it is good;
+// else the length of the one line, now in the text, that refuses the link.
+PAGE_EXPORT("read_parameter") int readParameter(int nameLength, int valueLength) {
+  const std::string_view name(text, nameLength);
+  const std::string_view value(text + nameLength, valueLength);
+  return linkReader.add(name, value) ? 0 : writeText(linkReader.error());
+}
+
+// Start-up, on the link's time or else the page's time of day (seconds since
+// local midnight, cut to whole clock ticks as the window's clock is).
+PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
+  const Link& link = linkReader.link();
+  page.start(link.timeOfDay.value_or(wholeClockTicks(pageSecondsSinceMidnight)), link.keys, link.passLimit);
+}
+
+PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count); }
+PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()); }
+PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
+PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
+
+// A typed key: a character, or with first 0 an extended key's scan code. 0 when the buffer was full.
+PAGE_EXPORT("type_key") int typeKey(int first, int second) {
+  const Key key = first != 0 ? Key::character(static_cast<unsigned char>(first))
+                             : Key::extended(static_cast<unsigned char>(second));
+  return page.typeKey(key) ? 1 : 0;
+}
+
+// The name a link gives the key, into the text; 0 for a key without one.
+PAGE_EXPORT("key_name") int keyName(int first, int second) {
+  const Key key = first != 0 ? Key::character(static_cast<unsigned char>(first))
+                             : Key::extended(static_cast<unsigned char>(second));
+  return writeText(nameOfKey(key));
+}
+
+// The changed rows into the canvas's pixels; 1 when any row changed.
+PAGE_EXPORT("screen_pixels") std::uint8_t* screenPixels() { return &screen.pixels[0][0]; }
+PAGE_EXPORT("canvas_pixels") std::uint32_t* pageCanvasPixels() { return &canvasPixels[0][0]; }
+PAGE_EXPORT("present") int present() {
+  if (!screen.changed) return 0;
+  static constexpr auto colours = [] {
+    std::array<std::uint32_t, 16> c{};
+    for (int i = 0; i < 16; ++i) c[i] = canvasColour(vgaPalette[i]);
+    return c;
+  }();
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!screen.rowChanged[y]) continue;
+    for (int x = 0; x < screenWidth; ++x) canvasPixels[y][x] = colours[screen.pixels[y][x] & 15U];
+    screen.rowChanged[y] = false;
+  }
+  screen.changed = false;
+  return 1;
+}
+
+// The replay command's report without its screen line: "passes N" and bodies
+// 0 to 14, so that a test compares a run in the module with a native one.
+PAGE_EXPORT("report") int report() {
+  int length = std::snprintf(text, textCapacity, "passes %lld\n", static_cast<long long>(page.passes()));
+  for (int i = 0; i <= 14; ++i) {
+    const Body b = bodyAt(i);
+    length += std::snprintf(text + length, textCapacity - length, "body %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", i,
+                            b.x, b.y, b.vx, b.vy, b.mass, b.prevX, b.prevY);
+  }
+  return length;
+}

@@ -1,0 +1,272 @@
+// gravbox in a web page: runs the WebAssembly module's passes as fast as the
+// page allows (or at a chosen pace), shows its screen on a canvas once per
+// animation frame, and gives it the keys typed on the page.
+
+const screenWidth = 640;
+const screenHeight = 480;
+// Unpaced passes run in slices this long, so the page stays responsive.
+const sliceMilliseconds = 8;
+const passesPerTimeCheck = 256;
+
+// Thrown from the module's `ended` import to unwind the program's stack.
+class ProgramEnded extends Error {}
+
+// A fresh instance of the module: one program, from start-up to its end.
+// `onKey(pass, first, second)` hears of every key queued for the program.
+export async function startProgram(module, { link, secondsSinceMidnight, onKey = () => {} }) {
+  let memory = null;
+  const ending = { status: null, line: '' };
+  const decoder = new TextDecoder();
+  const cString = (pointer) => {
+    const bytes = new Uint8Array(memory.buffer, pointer);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+  };
+  const imports = {
+    env: {
+      ended(status, line) {
+        ending.status = status;
+        ending.line = cString(line);
+        throw new ProgramEnded();
+      },
+      keyQueued: (pass, first, second) => onKey(pass, first, second),
+      emscripten_notify_memory_growth() {},
+    },
+    wasi_snapshot_preview1: {
+      fd_write(fd, iovs, count, written) {
+        // Only an internal error writes; keep it for the report line.
+        const view = new DataView(memory.buffer);
+        let total = 0;
+        for (let i = 0; i < count; ++i) {
+          const base = view.getUint32(iovs + 8 * i, true);
+          const length = view.getUint32(iovs + 8 * i + 4, true);
+          ending.line += decoder.decode(new Uint8Array(memory.buffer, base, length));
+          total += length;
+        }
+        view.setUint32(written, total, true);
+        return 0;
+      },
+      fd_close: () => 0,
+      fd_seek: () => 0,
+      proc_exit(status) {
+        ending.status = status;
+        throw new ProgramEnded();
+      },
+    },
+  };
+  const instance = await WebAssembly.instantiate(module, imports);
+  const m = instance.exports;
+  memory = m.memory;
+  m._initialize();
+
+  // The link's parameters, in order; the first bad one refuses the run.
+  const encoder = new TextEncoder();
+  for (const [name, value] of link) {
+    const room = m.text_capacity();
+    const text = new Uint8Array(memory.buffer, m.text(), room);
+    const nameBytes = encoder.encodeInto(name, text);
+    const valueBytes = encoder.encodeInto(value, text.subarray(nameBytes.written));
+    if (nameBytes.read < name.length || valueBytes.read < value.length) {
+      return { refused: `the link is too long: at most ${room} bytes of ${name}` };
+    }
+    const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
+    if (refusal > 0) return { refused: decoder.decode(new Uint8Array(memory.buffer, m.text(), refusal)) };
+  }
+
+  const program = {
+    exports: m,
+    ending,
+    ended: () => ending.status !== null,
+    // Runs up to `count` passes; false once the program has ended.
+    run(count) {
+      if (program.ended()) return false;
+      try {
+        m.run_passes(count);
+      } catch (e) {
+        if (!(e instanceof ProgramEnded)) {
+          ending.status = 1;
+          ending.line = `gravbox: the program stopped (${e.message}); start it again`;
+        }
+        return false;
+      }
+      return true;
+    },
+    screen: () => new Uint8Array(memory.buffer, m.screen_pixels(), screenWidth * screenHeight),
+    report: () => decoder.decode(new Uint8Array(memory.buffer, m.text(), m.report())),
+    keyName(first, second) {
+      return decoder.decode(new Uint8Array(memory.buffer, m.text(), m.key_name(first, second)));
+    },
+  };
+  try {
+    m.start(secondsSinceMidnight);
+  } catch (e) {
+    if (!(e instanceof ProgramEnded)) throw e;
+  }
+  return { program };
+}
+
+// From a keydown to the program's key: [first, second], or null for a key
+// it does not get. As the window does it: characters as they are typed (Shift
+// and Caps Lock give upper case), Ctrl+letter its control code, Alt+letter an
+// extended key with the letter's PC scan code, keys without a character
+// extended with theirs; Meta (Super) combinations give nothing.
+const letterScanCodes = {
+  q: 16, w: 17, e: 18, r: 19, t: 20, y: 21, u: 22, i: 23, o: 24, p: 25, a: 30, s: 31, d: 32,
+  f: 33, g: 34, h: 35, j: 36, k: 37, l: 38, z: 44, x: 45, c: 46, v: 47, b: 48, n: 49, m: 50,
+};
+const namedKeys = {
+  Enter: [13, 0], Escape: [27, 0], Backspace: [8, 0], Tab: [9, 0],
+  ArrowUp: [0, 72], ArrowDown: [0, 80], ArrowLeft: [0, 75], ArrowRight: [0, 77],
+  Home: [0, 71], End: [0, 79], PageUp: [0, 73], PageDown: [0, 81], Insert: [0, 82], Delete: [0, 83],
+  F1: [0, 59], F2: [0, 60], F3: [0, 61], F4: [0, 62], F5: [0, 63], F6: [0, 64], F7: [0, 65],
+  F8: [0, 66], F9: [0, 67], F10: [0, 68], F11: [0, 133], F12: [0, 134],
+};
+
+export function programKey(event) {
+  if (event.metaKey || event.isComposing) return null;
+  const letter = /^Key([A-Z])$/.exec(event.code)?.[1].toLowerCase();
+  if (event.ctrlKey && !event.altKey) {
+    const typed = /^[a-zA-Z]$/.test(event.key) ? event.key.toLowerCase() : letter;
+    return typed ? [typed.charCodeAt(0) - 96, 0] : null;
+  }
+  if (event.altKey && !event.ctrlKey) return letter ? [0, letterScanCodes[letter]] : null;
+  if (event.key in namedKeys) return namedKeys[event.key];
+  if ([...event.key].length !== 1) return null;  // Shift, Dead, Unidentified and the like
+  const code = event.key.codePointAt(0);
+  return [code < 128 ? code : 0x80, 0];  // a character beyond ASCII is one key that matches nothing
+}
+
+// The page: only in a browser.
+if (typeof document !== 'undefined') runPage();
+
+function runPage() {
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const line = document.getElementById('line');
+  const pace = document.getElementById('pace');
+  const context = canvas.getContext('2d', { alpha: false });
+
+  let module = null;
+  let program = null;
+  let link = [...new URLSearchParams(location.search)];
+  let linkPasses = null;       // the link's pass limit, which a copied link keeps
+  let queuedKeys = [];         // [pass, name] of every named key the program got
+  let slicing = false;
+
+  const say = (text) => { line.textContent = text; };
+
+  // The largest whole factor that fits the stage, in device pixels, centred on black.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const factor = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / screenWidth,
+                                                   stage.clientHeight * ratio / screenHeight)));
+    canvas.style.width = `${factor * screenWidth / ratio}px`;
+    canvas.style.height = `${factor * screenHeight / ratio}px`;
+  }
+
+  function present() {
+    const m = program.exports;
+    if (!m.present()) return;
+    const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
+    context.putImageData(new ImageData(pixels, screenWidth, screenHeight), 0, 0);
+  }
+
+  function stopped() {
+    if (program.ended()) {
+      say(program.ending.status === 0 ? 'The program ended. Start it again with the button below.'
+                                       : program.ending.line.trim());
+      return true;
+    }
+    if (program.exports.at_pass_limit()) {
+      say(`Stopped after ${program.exports.passes()} passes, as the link asks.`);
+      return true;
+    }
+    return false;
+  }
+
+  // Unpaced: slices of passes one after the other, each a task of its own so
+  // that keys and frames come between them.
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    slicing = false;
+    if (pace.value !== 'fast' || stopped()) return;
+    const end = performance.now() + sliceMilliseconds;
+    while (performance.now() < end && program.run(passesPerTimeCheck) && !program.exports.at_pass_limit());
+    slice();
+  };
+  function slice() {
+    if (slicing) return;
+    slicing = true;
+    channel.port2.postMessage(null);
+  }
+
+  function frame() {
+    if (pace.value !== 'fast' && !stopped()) program.run(Number(pace.value));
+    present();
+    if (stopped()) return;
+    if (pace.value === 'fast') slice();
+    requestAnimationFrame(frame);
+  }
+
+  function secondsSinceMidnight() {
+    const now = new Date();
+    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
+  }
+
+  async function start() {
+    queuedKeys = [];
+    const started = await startProgram(module, {
+      link,
+      secondsSinceMidnight: secondsSinceMidnight(),
+      onKey: (pass, first, second) => queuedKeys.push([pass, first, second]),
+    });
+    if (started.refused) {
+      say(`This link cannot be run: ${started.refused}`);
+      return;
+    }
+    program = started.program;
+    linkPasses = link.find(([name]) => name === 'passes')?.[1] ?? null;
+    say('');
+    canvas.focus();
+    requestAnimationFrame(frame);
+  }
+
+  function copyLink() {
+    if (!program) return;
+    const keys = queuedKeys.map(([pass, first, second]) => [pass, program.keyName(first, second)])
+      .filter(([, name]) => name !== '').map(([pass, name]) => `${pass}:${name}`);
+    const query = new URLSearchParams({ time: String(program.exports.time_of_day()) });
+    if (keys.length > 0) query.set('keys', keys.join(','));
+    if (linkPasses !== null) query.set('passes', linkPasses);
+    const url = `${location.origin}${location.pathname}?${query}`;
+    document.getElementById('link').value = url;
+    navigator.clipboard?.writeText(url).then(() => say('The link to this run is copied.'),
+                                             () => say('The link to this run is in the box below.'));
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (event.target === pace || event.target.tagName === 'INPUT' || !program || stopped()) return;
+    const key = programKey(event);
+    if (key === null) return;
+    program.exports.type_key(key[0], key[1]);
+    // Plain keys are the program's; the browser keeps its shortcuts.
+    if (!event.ctrlKey && !event.altKey && !/^F\d+$/.test(event.key)) event.preventDefault();
+  });
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  document.getElementById('again').addEventListener('click', () => {
+    // A fresh start-up on the time of day, without the link's keys.
+    link = [];
+    history.replaceState(null, '', location.pathname);
+    start();
+  });
+  document.getElementById('copy').addEventListener('click', copyLink);
+  document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
+  pace.addEventListener('change', () => { pace.blur(); canvas.focus(); });
+
+  fit();
+  fetch('gravbox.wasm')
+    .then((response) => response.arrayBuffer())
+    .then((bytes) => WebAssembly.compile(bytes))
+    .then((compiled) => { module = compiled; return start(); })
+    .catch((e) => say(`gravbox could not load: ${e.message}; reload the page`));
+}
