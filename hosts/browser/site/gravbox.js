@@ -143,7 +143,9 @@ function runPage() {
   const canvas = document.getElementById('screen');
   const line = document.getElementById('line');
   const pace = document.getElementById('pace');
+  const passCounter = document.getElementById('passes');
   const context = canvas.getContext('2d', { alpha: false });
+  context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
   let module = null;
   let program = null;
@@ -165,6 +167,7 @@ function runPage() {
 
   function present() {
     const m = program.exports;
+    passCounter.textContent = `pass ${m.passes()}`;
     if (!m.present()) return;
     const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
     context.putImageData(new ImageData(pixels, screenWidth, screenHeight), 0, 0);

@@ -1,0 +1,275 @@
+// The page in real Chromium: a link's run shows gravbox-replay's picture pixel
+// for pixel, typed keys act as in the window, the picture is scaled by whole
+// pixels and centred, the pace control slows the passes, start again works,
+// and hostile links are refused with one line and run nothing.
+//   GRAVBOX_SITE=build-web/site GRAVBOX_REPLAY=build/gravbox-replay node --test page_test.mjs
+// GRAVBOX_SCREENSHOT=FILE also keeps a screenshot of the page.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { decodePng } from './png.mjs';
+
+const site = process.env.GRAVBOX_SITE;
+const replay = process.env.GRAVBOX_REPLAY;
+const browserPath = process.env.GRAVBOX_CHROMIUM ?? '/usr/bin/chromium';
+// Served by the test itself through request routing; 127.0.0.1 is a secure
+// origin, so the clipboard works as it would for a user.
+const origin = 'http://127.0.0.1:8753';
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const scratch = mkdtempSync(path.join(tmpdir(), 'gravbox-page-'));
+
+let browser;
+
+before(async () => {
+  assert.ok(site && replay, 'set GRAVBOX_SITE and GRAVBOX_REPLAY');
+  browser = await chromium.launch({
+    executablePath: browserPath,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+after(async () => browser?.close());
+
+// A fresh page at this window size; its dialogs are counted (none may open).
+async function openPage(query = '', viewport = { width: 1000, height: 560 }) {
+  const context = await browser.newContext({ viewport });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+  await context.route(`${origin}/**`, (route) => {
+    const file = new URL(route.request().url()).pathname.replace(/^\/$/, '/index.html');
+    const type = types[path.extname(file)];
+    if (!type || file.includes('..')) return route.fulfill({ status: 404, body: '' });
+    return route.fulfill({ path: path.join(site, file), contentType: type });
+  });
+  const page = await context.newPage();
+  page.dialogs = 0;
+  page.errors = [];
+  page.on('dialog', (d) => { page.dialogs += 1; d.dismiss(); });
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(`${origin}/${query}`);
+  return page;
+}
+
+const line = (page) => page.locator('#line').textContent();
+const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
+
+async function waitForLine(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
+                             pattern.source, { timeout: 20000 });
+}
+
+// The canvas's 640 x 480 pixels, RGBA.
+async function canvasPixels(page) {
+  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
+}
+
+function replayPicture(args) {
+  const file = path.join(scratch, 'replay.png');
+  execFileSync(replay, [...args, '--png', file]);
+  return decodePng(readFileSync(file)).rgba;
+}
+
+function assertSamePixels(actual, expected, what) {
+  assert.equal(actual.length, expected.length, what);
+  let differing = 0;
+  let first = -1;
+  for (let i = 0; i < actual.length; i += 4) {
+    if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) {
+      differing += 1;
+      if (first < 0) first = i / 4;
+    }
+  }
+  assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at (${first % 640}, ${Math.floor(first / 640)})`);
+}
+
+// The copied link's keys, as [pass, name].
+async function copiedLink(page) {
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('link').value !== '');
+  const copied = await page.locator('#link').inputValue();
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), copied);
+  return new URL(copied).searchParams;
+}
+
+function replayArgsOf(params, passCount) {
+  const keys = params.get('keys') ? params.get('keys').split(/,(?=\d+:)/) : [];
+  return ['--time', params.get('time'), '--passes', String(passCount), ...keys];
+}
+
+describe('a link carries a run', () => {
+  test('its canvas is gravbox-replay\'s picture of the same run, gauges and all', async () => {
+    const run = { time: '1234.5', passes: '4000', keys: '100:t,1500:g,3000:c' };
+    const page = await openPage(`?${new URLSearchParams(run)}`);
+    await waitForLine(page, /Stopped after 4000 passes/);
+    assert.equal(await passes(page), 4000);
+    assertSamePixels(await canvasPixels(page),
+                     replayPicture(['--time', '1234.5', '--passes', '4000', '100:t', '1500:g', '3000:c']), 'link run');
+    if (process.env.GRAVBOX_SCREENSHOT) await page.screenshot({ path: process.env.GRAVBOX_SCREENSHOT });
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  test('copy link gives the link\'s own run back', async () => {
+    const page = await openPage('?time=77.25&passes=900&keys=5:s,400:t');
+    await waitForLine(page, /Stopped after 900 passes/);
+    const params = await copiedLink(page);
+    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    await page.context().close();
+  });
+});
+
+describe('typed keys', () => {
+  test('g, t, e and h act as in gravbox-replay at the passes that took them; Shift+g and Alt+g do nothing', async () => {
+    const page = await openPage('?time=3000');
+    await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+    for (const key of ['g', 't']) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(300);
+    }
+    await page.keyboard.press('e');
+    await page.waitForTimeout(200);
+    await page.keyboard.press('h');
+    await page.waitForTimeout(300);
+    const halted = await canvasPixels(page);
+    const params = await copiedLink(page);
+    const names = params.get('keys').split(',').map((k) => k.split(':')[1]);
+    assert.deepEqual(names, ['g', 't', 'e', 'h']);
+    const haltPass = Number(params.get('keys').split(',').at(-1).split(':')[0]);
+    assertSamePixels(halted, replayPicture(replayArgsOf(params, haltPass + 5)), 'after g t e h');
+
+    // Halted, so only a key could change the screen: these must not.
+    await page.keyboard.press('Shift+KeyG');  // as a keyboard types it: the key G
+    await page.keyboard.press('Alt+g');
+    await page.keyboard.press('Control+g');
+    await page.waitForTimeout(300);
+    assertSamePixels(await canvasPixels(page), halted, 'after Shift+g, Alt+g and Ctrl+g');
+    const later = (await copiedLink(page)).get('keys').split(',').map((k) => k.split(':')[1]);
+    assert.deepEqual(later, ['g', 't', 'e', 'h', 'G'], 'Shift+g is the key G; Alt+g and Ctrl+g have no name');
+
+    // x ends the program: the last screen stays, and start again runs a fresh one.
+    await page.keyboard.press('x');
+    await waitForLine(page, /The program ended/);
+    const ended = await passes(page);
+    await page.waitForTimeout(300);
+    assert.equal(await passes(page), ended, 'no pass runs after x');
+    assertSamePixels(await canvasPixels(page), halted, 'the last screen stays (EXIT is drawn as it was)');
+    await page.click('#again');
+    await page.waitForFunction((n) => {
+      const shown = Number(document.getElementById('passes').textContent.replace(/\D/g, ''));
+      return shown > 0 && shown !== n;
+    }, ended);
+    assert.equal(await line(page), '');
+    assert.equal(new URL(page.url()).search, '', 'start again leaves the link behind');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('the picture', () => {
+  for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
+    test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
+      const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
+      await waitForLine(page, /Stopped after 2000 passes/);
+      const stage = await page.locator('#stage').boundingBox();
+      const box = await page.locator('#screen').boundingBox();
+      const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
+      assert.ok(factor >= 1);
+      assert.equal(box.width, 640 * factor);
+      assert.equal(box.height, 480 * factor);
+      assert.ok(Math.abs(box.x - (stage.x + (stage.width - box.width) / 2)) <= 0.5, 'centred across');
+      assert.ok(Math.abs(box.y - (stage.y + (stage.height - box.height) / 2)) <= 0.5, 'centred down');
+
+      const shot = decodePng(await page.screenshot());
+      const screen = await canvasPixels(page);
+      let wrong = 0;
+      for (let y = 0; y < shot.height; ++y) {
+        for (let x = 0; x < shot.width; ++x) {
+          const inStage = x >= stage.x && x < stage.x + stage.width && y >= stage.y && y < stage.y + stage.height;
+          if (!inStage) continue;
+          const sx = Math.floor((x - box.x) / factor);
+          const sy = Math.floor((y - box.y) / factor);
+          const inside = sx >= 0 && sx < 640 && sy >= 0 && sy < 480;
+          const want = inside ? screen.subarray((sy * 640 + sx) * 4, (sy * 640 + sx) * 4 + 3) : [0, 0, 0];
+          const got = shot.rgba.subarray((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3);
+          if (got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) wrong += 1;
+        }
+      }
+      assert.equal(wrong, 0, `${wrong} pixels of the stage are not the screen scaled ${factor}x on black`);
+      await page.context().close();
+    });
+  }
+});
+
+describe('the pace control', () => {
+  test('one pass a frame runs far fewer passes than as fast as possible, and the same passes', async () => {
+    const page = await openPage('?time=1234.5');
+    await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+    const rate = async () => {
+      const start = await passes(page);
+      await page.waitForTimeout(1000);
+      return (await passes(page)) - start;
+    };
+    const fast = await rate();
+    await page.selectOption('#pace', '1');
+    await page.waitForTimeout(200);
+    const slow = await rate();
+    assert.ok(slow >= 1 && slow <= 130, `one pass a frame ran ${slow} passes in a second`);
+    assert.ok(fast > 50 * slow, `as fast as possible ran ${fast} passes in a second, one a frame ${slow}`);
+    // Halt to compare: the paced passes are the program's passes, as gravbox-replay runs them.
+    await page.keyboard.press('h');
+    await page.waitForTimeout(300);
+    const params = await copiedLink(page);
+    const haltPass = Number(params.get('keys').split(':')[0]);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, haltPass)), 'paced run');
+    await page.context().close();
+  });
+});
+
+describe('hostile links', () => {
+  const markup = '<img src=x onerror=alert(1)><script>alert(2)</script>"\'&';
+  const manyKeys = Array(400000).fill('1:g').join(',');
+  const cases = [
+    [`time=${encodeURIComponent(markup)}`, /^time: '.*' is not a number$/],
+    [`passes=${encodeURIComponent(markup)}`, /^passes: '.*' is not a whole number$/],
+    [`keys=${encodeURIComponent(markup)}`, /^keys: event '.*' is not PASS:KEY$/],
+    [`keys=5:${encodeURIComponent(markup)}`, /^keys: event '.*': unknown key '.*'$/],
+    [`${encodeURIComponent(markup)}=1`, /^unknown parameter '.*'$/],
+    ['passes=99999999999999999999', /^passes: '99999999999999999999' is not a whole number$/],
+    ['passes=-5', /^passes: '-5' is below 1$/],
+    ['passes=0', /^passes: '0' is below 1$/],
+    ['time=-1e99', /^time: '-1e99' is out of range$/],
+    ['time=1e39', /^time: '1e39' is out of range$/],
+    ['time=NaN', /^time: 'NaN' is not a number$/],
+    ['time=Infinity', /^time: 'Infinity' is not a number$/],
+    ['time=', /^time: '' is not a number$/],
+    ['keys=0:g', /^keys: event '0:g': the pass is below 1$/],
+    ['keys=-1:g', /^keys: event '-1:g': the pass is below 1$/],
+    ['keys=99999999999999999999:g', /^keys: event '.*': the pass is not a whole number$/],
+    ['keys=5:g,', /^keys: event '' is not PASS:KEY$/],
+    ['keys=5:%00', /^keys: event '5:\?': unknown key '\?'$/],
+    ['time=1&time=2', /^time given twice$/],
+    ['keys=1:g&keys=2:t', /^keys given twice$/],
+    ['passes=10&passes=10', /^passes given twice$/],
+    [`keys=${manyKeys}`, /^the link is too long: at most \d+ bytes of keys$/],
+  ];
+  for (const [query, refusal] of cases) {
+    test(`?${query.slice(0, 60)}${query.length > 60 ? '…' : ''}`, async () => {
+      const page = await openPage(`?${query}`);
+      await waitForLine(page, /^This link cannot be run: /);
+      const text = (await line(page)).replace(/^This link cannot be run: /, '');
+      assert.match(text, refusal);
+      assert.ok(!/[\n\r]/.test(text), 'one line');
+      // Nothing ran, nothing was drawn, no markup arrived and no script ran.
+      assert.equal(await page.locator('#passes').textContent(), '');
+      assert.ok((await canvasPixels(page)).every((v, i) => (i % 4 === 3 ? v === 255 : v === 0)), 'the screen is black');
+      assert.equal(await page.locator('#line *').count(), 0);
+      assert.equal(await page.locator('img, body > script, #bar script').count(), 0);
+      assert.equal(page.dialogs, 0);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
