@@ -12,7 +12,8 @@
 #include "platform/clock.h"
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
-#include "state/body_table.h"
+#include "platform/platform_state.h"
+#include "state/program_state.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
