@@ -53,8 +53,9 @@ run: build-game
 # check: a ctest test (release, sanitize), a golden run (debug), a fuzzer run
 # (fuzz), a determinism run (determinism), the plain build (plain-build), a
 # package check (check-package; those it skips outside CI are counted as
-# skipped); a stage that breaks before its checks run counts as one failed.
-TEST_STAGES = test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package
+# skipped), a ctest test of the web build (web); a stage that breaks before
+# its checks run counts as one failed.
+TEST_STAGES = test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package test-web
 
 test:
 	@python3 tests/stages.py $(MAKE) $(TEST_STAGES)
@@ -131,7 +132,7 @@ bench: build
 	bash bench/run $(BUILD_DIR) $(ARGS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR) $(PLAIN_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR) $(PLAIN_DIR) $(BUILD_DIR)-web
 
 # ---- Installing: the .deb, or an install from source -------------------------
 # `make package` builds build/gravbox_VERSION_ARCH.deb (CPack); `make check-package`
@@ -170,3 +171,27 @@ uninstall:
 	xargs -d '\n' rm -f -- < $(INSTALLED_LIST)
 	xargs -d '\n' -n 1 dirname < $(INSTALLED_LIST) | grep '/doc/gravbox$$' | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	rm -f $(INSTALLED_LIST)
+
+# The browser version: build-web/site/ is the whole site (index.html, the
+# WebAssembly module, its script and style sheet), static files for any web
+# server. `make web-serve` serves it on 127.0.0.1:WEB_PORT.
+WEB_DIR = $(BUILD_DIR)-web
+WEB_PORT ?= 8000
+.PHONY: deps-web web web-serve test-web
+
+deps-web:
+	@bash .ci/install-deps web
+
+web: deps-web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON \
+	  -DGRAVBOX_REPLAY=$(CURDIR)/$(BUILD_DIR)/gravbox-replay
+	cmake --build $(WEB_DIR) -j $(JOBS)
+
+web-serve: web
+	@echo "gravbox: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)/site
+
+# The golden runs in the module under node, and the page test in chromium,
+# whose pictures come from the native gravbox-replay.
+test-web: web build
+	cd $(WEB_DIR) && ctest --output-on-failure

@@ -67,6 +67,7 @@ COUNTS = {
     "determinism": ("determinism runs", determinism_count),
     "plain-build": ("plain builds", plain_build_count),
     "check-package": ("package checks", package_count),
+    "web": ("ctest tests", ctest_count),
 }
 
 
