@@ -128,7 +128,7 @@ ARGS ?=
 check-functions: build
 	./$(BUILD_DIR)/tests/exhaustive/real_functions_exhaustive
 
-bench: build
+bench: build web
 	bash bench/run $(BUILD_DIR) $(ARGS)
 
 clean:

@@ -7,51 +7,25 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium, openPage as openSitePage } from './page_session.mjs';
 import { decodePng } from './png.mjs';
 
 const site = process.env.GRAVBOX_SITE;
 const replay = process.env.GRAVBOX_REPLAY;
-const browserPath = process.env.GRAVBOX_CHROMIUM ?? '/usr/bin/chromium';
-// Served by the test itself through request routing; 127.0.0.1 is a secure
-// origin, so the clipboard works as it would for a user.
-const origin = 'http://127.0.0.1:8753';
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 const scratch = mkdtempSync(path.join(tmpdir(), 'gravbox-page-'));
 
 let browser;
 
 before(async () => {
   assert.ok(site && replay, 'set GRAVBOX_SITE and GRAVBOX_REPLAY');
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchChromium();
 });
 after(async () => browser?.close());
 
-// A fresh page at this window size; its dialogs are counted (none may open).
-async function openPage(query = '', viewport = { width: 1000, height: 560 }) {
-  const context = await browser.newContext({ viewport });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
-  await context.route(`${origin}/**`, (route) => {
-    const file = new URL(route.request().url()).pathname.replace(/^\/$/, '/index.html');
-    const type = types[path.extname(file)];
-    if (!type || file.includes('..')) return route.fulfill({ status: 404, body: '' });
-    return route.fulfill({ path: path.join(site, file), contentType: type });
-  });
-  const page = await context.newPage();
-  page.dialogs = 0;
-  page.errors = [];
-  page.on('dialog', (d) => { page.dialogs += 1; d.dismiss(); });
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(`${origin}/${query}`);
-  return page;
-}
-
+const openPage = (query, viewport) => openSitePage(browser, site, query, viewport);
 const line = (page) => page.locator('#line').textContent();
 const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 

@@ -251,6 +251,8 @@ function runPage() {
     const key = programKey(event);
     if (key === null) return;
     program.exports.type_key(key[0], key[1]);
+    // Unpaced, the pass that takes the key runs now, so the next frame shows what it did.
+    if (pace.value === 'fast') program.run(1);
     // Plain keys are the program's; the browser keeps its shortcuts.
     if (!event.ctrlKey && !event.altKey && !/^F\d+$/.test(event.key)) event.preventDefault();
   });

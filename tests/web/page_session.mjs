@@ -1,0 +1,34 @@
+// Debian's chromium driven by Playwright, with the site served by request
+// routing: no server to start or stop. 127.0.0.1 is a secure origin, so the
+// clipboard works as it does for a user.
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const origin = 'http://127.0.0.1:8753';
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+export function launchChromium() {
+  return chromium.launch({
+    executablePath: process.env.GRAVBOX_CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+}
+
+// A fresh page on the site at this window size; its dialogs and script errors are kept.
+export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }) {
+  const context = await browser.newContext({ viewport });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+  await context.route(`${origin}/**`, (route) => {
+    const file = new URL(route.request().url()).pathname.replace(/^\/$/, '/index.html');
+    const type = types[path.extname(file)];
+    if (!type || file.includes('..')) return route.fulfill({ status: 404, body: '' });
+    return route.fulfill({ path: path.join(site, file), contentType: type });
+  });
+  const page = await context.newPage();
+  page.dialogs = 0;
+  page.errors = [];
+  page.on('dialog', (d) => { page.dialogs += 1; d.dismiss(); });
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(`${origin}/${query}`);
+  return page;
+}
