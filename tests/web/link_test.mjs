@@ -1,0 +1,77 @@
+// A link's parameters in the module itself, below the page: what is refused
+// and with which line, how keys split, and the pass each key is taken in,
+// which copy link writes down.
+//   GRAVBOX_SITE=SITE_DIR node --test link_test.mjs
+import { before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadSite } from './load_page_module.mjs';
+
+let site;
+before(async () => { site = await loadSite(process.env.GRAVBOX_SITE); });
+
+async function start(link, secondsSinceMidnight = 0) {
+  const keys = [];
+  const started = await site.page.startProgram(site.module, {
+    link, secondsSinceMidnight, onKey: (pass, first, second) => keys.push([pass, first, second]),
+  });
+  return { ...started, keys };
+}
+
+// Runs the program to its pass limit, handing back each key as [pass taken, name].
+async function keysTaken(link) {
+  const { program, refused, keys } = await start(link);
+  assert.equal(refused, undefined);
+  while (program.run(1 << 16) && !program.exports.at_pass_limit());
+  return keys.map(([pass, first, second]) => [pass, program.keyName(first, second)]);
+}
+
+test('keys split at commas, a comma key right after its colon, and are taken one a pass in order', async () => {
+  assert.deepEqual(await keysTaken([['passes', '20'], ['keys', '9:g,5:,,5:t,5::,6:up,5:space']]), [
+    [5, ','], [6, 't'], [7, ':'], [8, ' '], [9, 'up'], [10, 'g'],
+  ]);
+});
+
+test('a typed key is taken after the keys already waiting, and a full buffer drops it', async () => {
+  const { program, keys } = await start([['keys', '3:x']]);
+  program.run(1);
+  for (let i = 0; i < 300; ++i) program.exports.type_key('f'.charCodeAt(0), 0);
+  assert.equal(keys.length, 256, 'the buffer holds 256 keys');
+  assert.deepEqual(keys.slice(0, 2).map(([pass]) => pass), [2, 3]);
+  assert.equal(keys.at(-1)[0], 257);
+  program.run(1);  // pass 2 takes the first f; the scripted x of pass 3 waits behind the rest
+  program.run(1);
+  assert.equal(keys.at(-1)[0], 3 + 255, 'the scripted key queues behind the 255 typed ones still waiting');
+});
+
+test('the first bad parameter refuses the link with one line naming it', async () => {
+  const cases = [
+    [[['time', '12'], ['pace', '3']], "unknown parameter 'pace'"],
+    [[['passes', '1e3']], "passes: '1e3' is not a whole number"],
+    [[['passes', '2147483648']], null],
+    [[['time', '0x10']], "time: '0x10' is not a number"],
+    [[['time', '1e-50']], "time: '1e-50' is out of range"],
+    [[['keys', '5:g,,6:t']], "keys: event ',6:t': the pass is not a whole number"],
+    [[['keys', '5:f13']], "keys: event '5:f13': unknown key 'f13'"],
+    [[['keys', 'x'.repeat(10)]], "keys: event 'xxxxxxxxxx' is not PASS:KEY"],
+    [[['keys', '5:\u00e9']], "keys: event '5:??': unknown key '??'"],
+    [[['keys', '5:\n']], "keys: event '5:?': unknown key '?'"],
+    [[['time', '1'], ['keys', ''], ['time', '2']], 'time given twice'],
+    [[['keys', Array(1000000).fill('1:g').join(',')]], /^the link is too long: at most 1048576 bytes of keys$/],
+  ];
+  for (const [link, refusal] of cases) {
+    const { refused } = await start(link);
+    if (refusal === null) assert.equal(refused, undefined, JSON.stringify(link));
+    else if (refusal instanceof RegExp) assert.match(refused, refusal);
+    else assert.equal(refused, refusal, JSON.stringify(link));
+  }
+});
+
+test('a link\'s time seeds the run, to the last bit of the float', async () => {
+  const { program } = await start([['time', '43200.0019531250001']]);
+  assert.equal(program.exports.time_of_day(), 43200.00390625);
+  // Without one, the page's time of day, cut to whole clock ticks of 1/18.2065 s.
+  const seed = async (seconds) => (await start([], seconds)).program.exports.time_of_day();
+  assert.equal(await seed(1.0), await seed(1.03), 'one tick, one seed');
+  assert.notEqual(await seed(1.0), await seed(1.06));
+  assert.ok(await seed(1.0) <= 1.0);
+});
