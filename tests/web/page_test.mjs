@@ -177,6 +177,26 @@ describe('the picture', () => {
   }
 });
 
+describe('full screen', () => {
+  test('the button puts the screen alone in full screen, scaled by whole pixels, and keys still reach it', async () => {
+    const page = await openPage('?time=1234.5', { width: 1100, height: 700 });
+    await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+    await page.click('#full');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    await page.waitForTimeout(200);
+    const stage = await page.locator('#stage').boundingBox();
+    const box = await page.locator('#screen').boundingBox();
+    const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
+    assert.deepEqual([box.width, box.height], [640 * factor, 480 * factor]);
+    assert.ok(Math.abs(box.x - (stage.width - box.width) / 2) <= 0.5 && Math.abs(box.y - (stage.height - box.height) / 2) <= 0.5);
+    await page.keyboard.press('h');
+    await page.waitForTimeout(300);
+    await page.evaluate(() => document.exitFullscreen());
+    assert.match((await copiedLink(page)).get('keys'), /^\d+:h$/, 'h was typed in full screen');
+    await page.context().close();
+  });
+});
+
 describe('the pace control', () => {
   test('one pass a frame runs far fewer passes than as fast as possible, and the same passes', async () => {
     const page = await openPage('?time=1234.5');

@@ -266,7 +266,10 @@ function runPage() {
   });
   document.getElementById('copy').addEventListener('click', copyLink);
   document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
-  pace.addEventListener('change', () => { pace.blur(); canvas.focus(); });
+  // The keys stay the program's: after any control, the focus goes back to the screen.
+  for (const control of [pace, ...document.querySelectorAll('#bar button')]) {
+    control.addEventListener(control === pace ? 'change' : 'click', () => canvas.focus());
+  }
 
   fit();
   fetch('gravbox.wasm')
