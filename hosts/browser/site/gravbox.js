@@ -173,17 +173,14 @@ function runPage() {
     context.putImageData(new ImageData(pixels, screenWidth, screenHeight), 0, 0);
   }
 
+  // True once the program has ended or reached the link's last pass; the
+  // screen it left is then on the canvas before the line says so.
   function stopped() {
-    if (program.ended()) {
-      say(program.ending.status === 0 ? 'The program ended. Start it again with the button below.'
-                                       : program.ending.line.trim());
-      return true;
-    }
-    if (program.exports.at_pass_limit()) {
-      say(`Stopped after ${program.exports.passes()} passes, as the link asks.`);
-      return true;
-    }
-    return false;
+    if (!program.ended() && !program.exports.at_pass_limit()) return false;
+    present();
+    if (!program.ended()) say('Stopped at the link\'s last pass.');
+    else say(program.ending.status === 0 ? 'The program ended: Start again runs it anew.' : program.ending.line.trim());
+    return true;
   }
 
   // Unpaced: slices of passes one after the other, each a task of its own so
