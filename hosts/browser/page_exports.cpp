@@ -82,7 +82,8 @@ PAGE_EXPORT("key_name") int keyName(int first, int second) {
   return writeText(nameOfKey(key));
 }
 
-// The changed rows into the canvas's pixels; 1 when any row changed.
+// The changed rows into the canvas's pixels. 0 when none changed; else the
+// band of rows to show again, first + 65536 * (last + 1).
 PAGE_EXPORT("screen_pixels") std::uint8_t* screenPixels() { return &screen.pixels[0][0]; }
 PAGE_EXPORT("canvas_pixels") std::uint32_t* pageCanvasPixels() { return &canvasPixels[0][0]; }
 PAGE_EXPORT("present") int present() {
@@ -92,13 +93,16 @@ PAGE_EXPORT("present") int present() {
     for (int i = 0; i < 16; ++i) c[i] = canvasColour(vgaPalette[i]);
     return c;
   }();
+  int first = screenHeight, end = 0;
   for (int y = 0; y < screenHeight; ++y) {
     if (!screen.rowChanged[y]) continue;
     for (int x = 0; x < screenWidth; ++x) canvasPixels[y][x] = colours[screen.pixels[y][x] & 15U];
     screen.rowChanged[y] = false;
+    first = std::min(first, y);
+    end = y + 1;
   }
   screen.changed = false;
-  return 1;
+  return end == 0 ? 0 : first + (end << 16);
 }
 
 // The replay command's report without its screen line: "passes N" and bodies

@@ -153,6 +153,7 @@ function runPage() {
   let linkPasses = null;       // the link's pass limit, which a copied link keeps
   let queuedKeys = [];         // [pass, name] of every named key the program got
   let slicing = false;
+  let image = null;            // the canvas's pixels in the module's memory
 
   const say = (text) => { line.textContent = text; };
 
@@ -168,9 +169,15 @@ function runPage() {
   function present() {
     const m = program.exports;
     passCounter.textContent = `pass ${m.passes()}`;
-    if (!m.present()) return;
-    const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
-    context.putImageData(new ImageData(pixels, screenWidth, screenHeight), 0, 0);
+    const band = m.present();
+    if (band === 0) return;
+    if (image?.data.buffer !== m.memory.buffer) {
+      const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
+      image = new ImageData(pixels, screenWidth, screenHeight);
+    }
+    // Only the rows that changed: a running frame moves a few dots.
+    const first = band & 0xffff;
+    context.putImageData(image, 0, 0, 0, first, screenWidth, (band >>> 16) - first);
   }
 
   // True once the program has ended or reached the link's last pass; the
