@@ -123,6 +123,8 @@ const namedKeys = {
 
 export function programKey(event) {
   if (event.metaKey || event.isComposing) return null;
+  // Ctrl+Alt together is a shortcut, unless it is AltGr typing a character.
+  if (event.ctrlKey && event.altKey && !event.getModifierState?.('AltGraph')) return null;
   const letter = /^Key([A-Z])$/.exec(event.code)?.[1].toLowerCase();
   if (event.ctrlKey && !event.altKey) {
     const typed = /^[a-zA-Z]$/.test(event.key) ? event.key.toLowerCase() : letter;

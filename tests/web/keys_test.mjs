@@ -1,0 +1,46 @@
+// The page's translation from keydown to the program's keys, which follows
+// the window's: a table of events as a PC keyboard gives them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+
+const site = process.env.GRAVBOX_SITE;
+const page = await import(`data:text/javascript;base64,${readFileSync(path.join(site, 'gravbox.js')).toString('base64')}`);
+
+const key = (k, code, mods = {}) => ({ key: k, code, shiftKey: false, altKey: false, ctrlKey: false, metaKey: false,
+                                       isComposing: false, ...mods });
+
+test('keydowns become what pollKey gives for the key', () => {
+  const cases = [
+    [key('g', 'KeyG'), [103, 0]],
+    [key('G', 'KeyG', { shiftKey: true }), [71, 0]],              // Shift, or Caps Lock: the upper case letter
+    [key('1', 'Digit1'), [49, 0]],
+    [key(' ', 'Space'), [32, 0]],
+    [key('é', 'KeyE'), [0x80, 0]],                               // beyond ASCII: one key that matches nothing
+    [key('g', 'KeyG', { altKey: true }), [0, 34]],               // Alt+letter: the letter's scan code, extended
+    [key('x', 'KeyX', { altKey: true }), [0, 45]],
+    [key('q', 'KeyQ', { ctrlKey: true }), [17, 0]],              // Ctrl+letter: its control code
+    [key('a', 'KeyA', { ctrlKey: true, shiftKey: true }), [1, 0]],
+    [key('g', 'KeyG', { metaKey: true }), null],                 // Super/Meta: nothing
+    [key('1', 'Digit1', { ctrlKey: true }), null],
+    [key('g', 'KeyG', { ctrlKey: true, altKey: true }), null],
+    [key('@', 'KeyQ', { ctrlKey: true, altKey: true, getModifierState: (m) => m === 'AltGraph' }), [64, 0]],  // AltGr
+    [key('ArrowUp', 'ArrowUp'), [0, 72]],
+    [key('ArrowRight', 'Numpad6', { shiftKey: true }), [0, 77]],   // the keypad without Num Lock
+    [key('PageDown', 'PageDown'), [0, 81]],
+    [key('Delete', 'Delete'), [0, 83]],
+    [key('F1', 'F1'), [0, 59]],
+    [key('F10', 'F10'), [0, 68]],
+    [key('F12', 'F12'), [0, 134]],
+    [key('Enter', 'NumpadEnter'), [13, 0]],
+    [key('Escape', 'Escape'), [27, 0]],
+    [key('Backspace', 'Backspace'), [8, 0]],
+    [key('Tab', 'Tab'), [9, 0]],
+    [key('Shift', 'ShiftLeft', { shiftKey: true }), null],
+    [key('CapsLock', 'CapsLock'), null],
+    [key('Dead', 'BracketLeft'), null],
+    [key('g', 'KeyG', { isComposing: true }), null],
+  ];
+  for (const [event, expected] of cases) assert.deepEqual(page.programKey(event), expected, JSON.stringify(event));
+});
