@@ -211,8 +211,13 @@ describe('the pace control', () => {
     await page.selectOption('#pace', '1');
     await page.waitForTimeout(200);
     const slow = await rate();
-    assert.ok(slow >= 1 && slow <= 130, `one pass a frame ran ${slow} passes in a second`);
+    assert.ok(slow >= 1 && slow <= 80, `one pass a frame ran ${slow} passes in a second at 60 frames`);
     assert.ok(fast > 50 * slow, `as fast as possible ran ${fast} passes in a second, one a frame ${slow}`);
+    // Started again at that pace: still one pass a frame, not one for each run so far.
+    await page.click('#again');
+    await page.waitForTimeout(300);
+    const again = await rate();
+    assert.ok(again >= 1 && again <= 80, `after start again one pass a frame ran ${again} passes in a second`);
     // Halt to compare: the paced passes are the program's passes, as gravbox-replay runs them.
     await page.keyboard.press('h');
     await page.waitForTimeout(300);

@@ -153,8 +153,9 @@ function runPage() {
   let program = null;
   let link = [...new URLSearchParams(location.search)];
   let linkPasses = null;       // the link's pass limit, which a copied link keeps
-  let queuedKeys = [];         // [pass, name] of every named key the program got
+  let queuedKeys = [];         // [pass, first, second] of every key the program got
   let slicing = false;
+  let generation = 0;          // which run the animation frames belong to
   let image = null;            // the canvas's pixels in the module's memory
 
   const say = (text) => { line.textContent = text; };
@@ -208,12 +209,14 @@ function runPage() {
     channel.port2.postMessage(null);
   }
 
-  function frame() {
+  // One loop of frames per run: a run started again leaves the old loop behind.
+  function frame(run) {
+    if (run !== generation) return;
     if (pace.value !== 'fast' && !stopped()) program.run(Number(pace.value));
     present();
     if (stopped()) return;
     if (pace.value === 'fast') slice();
-    requestAnimationFrame(frame);
+    requestAnimationFrame(() => frame(run));
   }
 
   function secondsSinceMidnight() {
@@ -236,7 +239,8 @@ function runPage() {
     linkPasses = link.find(([name]) => name === 'passes')?.[1] ?? null;
     say('');
     canvas.focus();
-    requestAnimationFrame(frame);
+    const run = ++generation;
+    requestAnimationFrame(() => frame(run));
   }
 
   function copyLink() {
