@@ -1,6 +1,7 @@
 #include "hosts/browser/browser_host.h"
 
 #include "hosts/browser/page_imports.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
@@ -41,6 +42,8 @@ bool BrowserHost::typeKey(Key key) {
   queue(key, passes_ + 1);
   return keysWaiting() > before;
 }
+
+float BrowserHost::secondsSinceMidnight() { return wholeClockTicks(timeOfDay_); }
 
 void BrowserHost::endHere(int status) { pageEnded(status, ""); }
 

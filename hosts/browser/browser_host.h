@@ -26,11 +26,12 @@ class BrowserHost : public Host {
 
   std::int64_t passes() const { return passes_; }
   bool atPassLimit() const { return passLimit_ >= 0 && passes_ >= passLimit_; }
-  float timeOfDay() const { return timeOfDay_; }
+  float timeOfDay() const { return timeOfDay_; }  // as given, before the clock's cut
 
   void openScreen() override {}
   void service() override;
-  float secondsSinceMidnight() override { return timeOfDay_; }
+  // Whole clock ticks, as the window's and the headless clock give them.
+  float secondsSinceMidnight() override;
 
  protected:
   // The page unwinds the run by throwing from its import: the framebuffer

@@ -47,7 +47,7 @@ bool LinkReader::add(std::string_view name, std::string_view value) {
 
   ValueError error;
   if (name == "time") {
-    link_.timeOfDay = secondsValue(name, value, error);
+    link_.timeOfDay = timeOfDayValue(name, value, error);
   } else if (name == "passes") {
     link_.passLimit = countValue(name, value, error).value_or(-1);
   } else {
@@ -56,10 +56,13 @@ bool LinkReader::add(std::string_view name, std::string_view value) {
   return error.problem == ValueProblem::none || fail(error.message);
 }
 
-const Link& LinkReader::link() {
+bool LinkReader::finish() {
+  if (!error_.empty()) return false;
   std::stable_sort(link_.keys.begin(), link_.keys.end(),
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
-  return link_;
+  ValueError error;
+  if (link_.passLimit >= 0 && !keysWithinPasses(link_.keys, link_.passLimit, error)) return fail("keys: " + error.message);
+  return true;
 }
 
 }  // namespace gravbox

@@ -26,8 +26,12 @@ class LinkReader {
   // for the first bad one; every later call is then refused too.
   bool add(std::string_view name, std::string_view value);
 
-  // The run the parameters describe, once all were added.
-  const Link& link();
+  // Once all were added: the checks across parameters (no key after the last
+  // pass). False, with error(), when the link is refused.
+  bool finish();
+
+  // The run the parameters describe, once finish() took them.
+  const Link& link() const { return link_; }
 
   const std::string& error() const { return error_; }
 

@@ -9,7 +9,6 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
-#include "platform/clock.h"
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
 #include "platform/platform_state.h"
@@ -56,11 +55,14 @@ PAGE_EXPORT("read_parameter") int readParameter(int nameLength, int valueLength)
   return linkReader.add(name, value) ? 0 : writeText(linkReader.error());
 }
 
+// After the last parameter: 0 when the link is good, else as read_parameter.
+PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 : writeText(linkReader.error()); }
+
 // Start-up, on the link's time or else the page's time of day (seconds since
-// local midnight, cut to whole clock ticks as the window's clock is).
+// local midnight); the host's clock cuts either to whole ticks.
 PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
   const Link& link = linkReader.link();
-  page.start(link.timeOfDay.value_or(wholeClockTicks(pageSecondsSinceMidnight)), link.keys, link.passLimit);
+  page.start(link.timeOfDay.value_or(static_cast<float>(pageSecondsSinceMidnight)), link.keys, link.passLimit);
 }
 
 PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count); }

@@ -51,10 +51,14 @@ test('the first bad parameter refuses the link with one line naming it', async (
     [[['time', '0x10']], "time: '0x10' is not a number"],
     [[['time', '1e-50']], "time: '1e-50' is out of range"],
     [[['keys', '5:g,,6:t']], "keys: event ',6:t': the pass is not a whole number"],
-    [[['keys', '5:f13']], "keys: event '5:f13': unknown key 'f13'"],
+    [[['keys', '5:f13']], /^keys: event '5:f13': unknown key 'f13'; a key is a printable character or one of up, down, .*, f12, esc, enter, tab, backspace, space$/],
+    [[['keys', '5:F1,6:Esc,7:UP']], null],
+    [[['passes', '6'], ['keys', '5:g,6:t']], null],
+    [[['keys', '7:x'], ['passes', '6']], 'keys: key at pass 7 comes after the last pass, 6'],
+    [[['time', '86399.999']], "time: '86399.999' is not a time of day (0 <= SECONDS < 86400)"],
     [[['keys', 'x'.repeat(10)]], "keys: event 'xxxxxxxxxx' is not PASS:KEY"],
-    [[['keys', '5:\u00e9']], "keys: event '5:??': unknown key '??'"],
-    [[['keys', '5:\n']], "keys: event '5:?': unknown key '?'"],
+    [[['keys', '5:\u00e9']], /^keys: event '5:\?\?': unknown key '\?\?'; /],
+    [[['keys', '5:\n']], /^keys: event '5:\?': unknown key '\?'; /],
     [[['time', '1'], ['keys', ''], ['time', '2']], 'time given twice'],
     [[['keys', Array(1000000).fill('1:g').join(',')]], /^the link is too long: at most 1048576 bytes of keys$/],
   ];
@@ -69,9 +73,14 @@ test('the first bad parameter refuses the link with one line naming it', async (
 test('a link\'s time seeds the run, to the last bit of the float', async () => {
   const { program } = await start([['time', '43200.0019531250001']]);
   assert.equal(program.exports.time_of_day(), 43200.00390625);
-  // Without one, the page's time of day, cut to whole clock ticks of 1/18.2065 s.
-  const seed = async (seconds) => (await start([], seconds)).program.exports.time_of_day();
-  assert.equal(await seed(1.0), await seed(1.03), 'one tick, one seed');
-  assert.notEqual(await seed(1.0), await seed(1.06));
-  assert.ok(await seed(1.0) <= 1.0);
+  // Without one, the page's time of day, which the clock cuts to whole ticks
+  // of 1/18.2065 s: two starts within one tick get one arrangement.
+  const bodiesAfterStart = async (link, seconds) => {
+    const { program } = await start(link, seconds);
+    program.run(50);
+    return program.report();
+  };
+  assert.equal(await bodiesAfterStart([], 1.0), await bodiesAfterStart([], 1.03), 'one tick, one arrangement');
+  assert.notEqual(await bodiesAfterStart([], 1.0), await bodiesAfterStart([], 1.06));
+  assert.equal(await bodiesAfterStart([['time', '1.03']], 500), await bodiesAfterStart([], 1.0), 'a link\'s time too');
 });

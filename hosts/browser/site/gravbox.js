@@ -71,6 +71,8 @@ export async function startProgram(module, { link, secondsSinceMidnight, onKey =
     const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
     if (refusal > 0) return { refused: decoder.decode(new Uint8Array(memory.buffer, m.text(), refusal)) };
   }
+  const refusal = m.read_link_end();
+  if (refusal > 0) return { refused: decoder.decode(new Uint8Array(memory.buffer, m.text(), refusal)) };
 
   const program = {
     exports: m,
