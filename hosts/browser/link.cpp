@@ -61,7 +61,9 @@ bool LinkReader::finish() {
   std::stable_sort(link_.keys.begin(), link_.keys.end(),
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
   ValueError error;
-  if (link_.passLimit >= 0 && !keysWithinPasses(link_.keys, link_.passLimit, error)) return fail("keys: " + error.message);
+  if (link_.passLimit >= 0 && !keysWithinPasses(link_.keys, link_.passLimit, error)) {
+    return fail("keys: " + error.message);
+  }
   return true;
 }
 
