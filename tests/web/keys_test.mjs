@@ -18,19 +18,27 @@ test('keydowns become what pollKey gives for the key', () => {
     [key('1', 'Digit1'), [49, 0]],
     [key(' ', 'Space'), [32, 0]],
     [key('é', 'KeyE'), [0x80, 0]],                               // beyond ASCII: one key that matches nothing
-    [key('g', 'KeyG', { altKey: true }), [0, 34]],               // Alt+letter: the letter's scan code, extended
-    [key('x', 'KeyX', { altKey: true }), [0, 45]],
-    [key('q', 'KeyQ', { ctrlKey: true }), [17, 0]],              // Ctrl+letter: its control code
-    [key('a', 'KeyA', { ctrlKey: true, shiftKey: true }), [1, 0]],
-    [key('g', 'KeyG', { metaKey: true }), null],                 // Super/Meta: nothing
-    [key('1', 'Digit1', { ctrlKey: true }), null],
-    [key('g', 'KeyG', { ctrlKey: true, altKey: true }), null],
     [key('@', 'KeyQ', { ctrlKey: true, altKey: true, getModifierState: (m) => m === 'AltGraph' }), [64, 0]],  // AltGr
+    [key('g', 'KeyG', { altKey: true }), [0, 34]],               // Alt: the scan code of the key's place
+    [key('x', 'KeyX', { altKey: true, shiftKey: true }), [0, 45]],
+    [key('1', 'Digit1', { altKey: true }), [0, 120]],
+    [key('=', 'Equal', { altKey: true }), [0, 131]],
+    [key('Enter', 'Enter', { altKey: true }), [0, 28]],
+    [key('g', 'KeyG', { ctrlKey: true, altKey: true }), [0, 34]], // Ctrl and left Alt: Alt's
+    [key('F1', 'F1', { altKey: true }), [0, 59]],                // keys without a character: whatever is held
+    [key('q', 'KeyQ', { ctrlKey: true }), [17, 0]],              // Ctrl: the control code
+    [key('A', 'KeyA', { ctrlKey: true, shiftKey: true }), [1, 0]],
+    [key('[', 'BracketLeft', { ctrlKey: true }), [27, 0]],
+    [key(']', 'BracketRight', { ctrlKey: true }), [29, 0]],
+    [key('Enter', 'Enter', { ctrlKey: true }), [13, 0]],
+    [key('1', 'Digit1', { ctrlKey: true }), null],               // Ctrl and a digit types nothing on a PC
+    [key('ArrowUp', 'ArrowUp', { ctrlKey: true }), [0, 72]],
+    [key('g', 'KeyG', { metaKey: true }), null],                 // Super/Meta: nothing at all
+    [key('ArrowUp', 'ArrowUp', { metaKey: true }), null],
     [key('ArrowUp', 'ArrowUp'), [0, 72]],
     [key('ArrowRight', 'Numpad6', { shiftKey: true }), [0, 77]],   // the keypad without Num Lock
     [key('PageDown', 'PageDown'), [0, 81]],
     [key('Delete', 'Delete'), [0, 83]],
-    [key('F1', 'F1'), [0, 59]],
     [key('F10', 'F10'), [0, 68]],
     [key('F12', 'F12'), [0, 134]],
     [key('Enter', 'NumpadEnter'), [13, 0]],

@@ -107,33 +107,41 @@ export async function startProgram(module, { link, secondsSinceMidnight, onKey =
 }
 
 // From a keydown to the program's key: [first, second], or null for a key
-// it does not get. As the window does it: characters as they are typed (Shift
-// and Caps Lock give upper case), Ctrl+letter its control code, Alt+letter an
-// extended key with the letter's PC scan code, keys without a character
-// extended with theirs; Meta (Super) combinations give nothing.
-const letterScanCodes = {
-  q: 16, w: 17, e: 18, r: 19, t: 20, y: 21, u: 22, i: 23, o: 24, p: 25, a: 30, s: 31, d: 32,
-  f: 33, g: 34, h: 35, j: 36, k: 37, l: 38, z: 44, x: 45, c: 46, v: 47, b: 48, n: 49, m: 50,
+// it does not get; as the window translates keys. Keys without a character
+// (arrows, F-keys, ...) are extended with their PC scan codes, whatever is
+// held; Meta (Super) gives nothing at all; Alt and a key of the main block the
+// scan code of its place; Ctrl and a letter or [ \ ] its control code, Ctrl
+// and Enter, Esc, Backspace or Tab those keys, Ctrl and anything else
+// nothing; otherwise the character typed (Shift, Caps Lock and AltGr as the
+// layout has them).
+const extendedKeys = {
+  ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79, PageUp: 73, PageDown: 81,
+  Insert: 82, Delete: 83, F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+  F11: 133, F12: 134,
 };
-const namedKeys = {
-  Enter: [13, 0], Escape: [27, 0], Backspace: [8, 0], Tab: [9, 0],
-  ArrowUp: [0, 72], ArrowDown: [0, 80], ArrowLeft: [0, 75], ArrowRight: [0, 77],
-  Home: [0, 71], End: [0, 79], PageUp: [0, 73], PageDown: [0, 81], Insert: [0, 82], Delete: [0, 83],
-  F1: [0, 59], F2: [0, 60], F3: [0, 61], F4: [0, 62], F5: [0, 63], F6: [0, 64], F7: [0, 65],
-  F8: [0, 66], F9: [0, 67], F10: [0, 68], F11: [0, 133], F12: [0, 134],
+const controlKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+const altScanCodes = {
+  KeyQ: 16, KeyW: 17, KeyE: 18, KeyR: 19, KeyT: 20, KeyY: 21, KeyU: 22, KeyI: 23, KeyO: 24, KeyP: 25,
+  BracketLeft: 26, BracketRight: 27, KeyA: 30, KeyS: 31, KeyD: 32, KeyF: 33, KeyG: 34, KeyH: 35, KeyJ: 36,
+  KeyK: 37, KeyL: 38, Semicolon: 39, Quote: 40, Backquote: 41, Backslash: 43, KeyZ: 44, KeyX: 45, KeyC: 46,
+  KeyV: 47, KeyB: 48, KeyN: 49, KeyM: 50, Comma: 51, Period: 52, Slash: 53,
+  Digit1: 120, Digit2: 121, Digit3: 122, Digit4: 123, Digit5: 124, Digit6: 125, Digit7: 126, Digit8: 127,
+  Digit9: 128, Digit0: 129, Minus: 130, Equal: 131,
+  Escape: 1, Backspace: 14, Tab: 15, Enter: 28, NumpadEnter: 28, Space: 57,
 };
+const controlCharacters = { '[': 27, '\\': 28, ']': 29 };
 
 export function programKey(event) {
   if (event.metaKey || event.isComposing) return null;
-  // Ctrl+Alt together is a shortcut, unless it is AltGr typing a character.
-  if (event.ctrlKey && event.altKey && !event.getModifierState?.('AltGraph')) return null;
-  const letter = /^Key([A-Z])$/.exec(event.code)?.[1].toLowerCase();
-  if (event.ctrlKey && !event.altKey) {
-    const typed = /^[a-zA-Z]$/.test(event.key) ? event.key.toLowerCase() : letter;
-    return typed ? [typed.charCodeAt(0) - 96, 0] : null;
+  if (event.key in extendedKeys) return [0, extendedKeys[event.key]];
+  const altGr = event.getModifierState?.('AltGraph') ?? false;
+  if (event.altKey && !altGr) return event.code in altScanCodes ? [0, altScanCodes[event.code]] : null;
+  if (event.ctrlKey && !altGr) {
+    if (/^[a-zA-Z]$/.test(event.key)) return [event.key.toLowerCase().charCodeAt(0) - 96, 0];
+    if (event.key in controlCharacters) return [controlCharacters[event.key], 0];
+    return event.key in controlKeys ? [controlKeys[event.key], 0] : null;
   }
-  if (event.altKey && !event.ctrlKey) return letter ? [0, letterScanCodes[letter]] : null;
-  if (event.key in namedKeys) return namedKeys[event.key];
+  if (event.key in controlKeys) return [controlKeys[event.key], 0];
   if ([...event.key].length !== 1) return null;  // Shift, Dead, Unidentified and the like
   const code = event.key.codePointAt(0);
   return [code < 128 ? code : 0x80, 0];  // a character beyond ASCII is one key that matches nothing
