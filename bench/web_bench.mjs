@@ -19,15 +19,18 @@ function nativeRate() {
   return passes / (Number(process.hrtime.bigint() - start) / 1e9);
 }
 
+// Passes per second of the page's own loop; then, traced apart (tracing slows
+// the page), the longest main-thread task over as long again.
 async function pageRate(browser) {
   const page = await openPage(browser, site, '?time=43200');
   await page.waitForTimeout(500);
   const sample = () => page.evaluate(() => [Number(document.getElementById('passes').textContent.replace(/\D/g, '')),
                                             performance.now()]);
-  await browser.startTracing(page, { categories: ['devtools.timeline', 'toplevel'] });
   const [p0, t0] = await sample();
   await page.waitForTimeout(seconds * 1000);
   const [p1, t1] = await sample();
+  await browser.startTracing(page, { categories: ['devtools.timeline', 'toplevel'] });
+  await page.waitForTimeout(seconds * 1000);
   const trace = JSON.parse((await browser.stopTracing()).toString());
   await page.context().close();
   return { rate: (p1 - p0) / ((t1 - t0) / 1000), longestTask: longestMainThreadTask(trace) };
