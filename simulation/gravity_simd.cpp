@@ -27,7 +27,8 @@ LaneSet bestLaneSet() { return detectLanes(); }
 
 void useLaneSet(LaneSet lanes) { lanesInUse() = lanes; }
 
-int settleInLanes(int last, bool friction) {
+// Off x86-64 no lanes take the parameters.
+int settleInLanes([[maybe_unused]] int last, [[maybe_unused]] bool friction) {
   switch (lanesInUse()) {
 #if defined(__x86_64__)
     case LaneSet::avx2: return settleInAvx2Lanes(last, friction);
