@@ -1,5 +1,6 @@
 // The lanes in SSE2, which every x86-64 processor has: four bodies a vector.
-#if defined(__x86_64__)
+// The web build compiles them to WebAssembly's SIMD128.
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 
 #include <emmintrin.h>
 
