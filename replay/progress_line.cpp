@@ -41,12 +41,14 @@ void ProgressLine::update(long passesDone) {
   nextShow_ = now + showEvery;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   const long gifBytes = gif_ != nullptr ? std::ftell(gif_) : -1;
+  // Marked shown before it is written: an interrupt from here on clears it,
+  // even one that comes while or just after the line goes out.
+  shown_ = true;
+  progressLineShown(true);
   // Carriage return, the text, and erase what a longer line before left.
   std::fprintf(stderr, "\rgravbox-replay: %s\033[K",
                progressText(passesDone, total_, elapsed, gifBytes).c_str());
   std::fflush(stderr);
-  shown_ = true;
-  progressLineShown(true);
 }
 
 void ProgressLine::clear() {
