@@ -1,5 +1,6 @@
 #include "instruments/gauge.h"
 
+#include <cmath>
 #include <limits>
 
 #include "platform/framebuffer.h"
@@ -47,14 +48,50 @@ float heading(float vx, float vy) {
   return h;
 }
 
-}  // namespace
-
-GaugeLook gaugeLook(int i) {
+void placeCentre(int i, GaugeLook& look) {
   const int row = i / gaugesPerRow;
   const int column = i - gaugesPerRow * row;
-  GaugeLook look{};
   look.cx = cellSpacing * static_cast<float>(column) + worldWidth - firstCentreLeftOfWorldEdge;
   look.cy = cellSpacing * static_cast<float>(row) + firstCentreY;
+}
+
+// The needle end on one axis, rounded, from centre + component * (8 / the
+// velocity's length) in double. The float end that drawGauge computes lies
+// within 4e-5 of that value: the heading misses the true direction by at most
+// 5e-7 (the quotient's and arctangent's roundings, pi's single-precision error
+// of 1.5e-7, the rounding of h - pi), cosine and sine add half an ulp, and the
+// float sum cx + 8 c half an ulp of a number below 1024 (3.1e-5). Farther than
+// the margin from a half, both round to the same pixel.
+bool endPixel(float centre, double component, double scale, float& end) {
+  constexpr double margin = 1e-3;
+  const double exact = static_cast<double>(centre) + component * scale;
+  const double nearest = roundHalfEven(exact);
+  if (std::fabs(exact - nearest) >= 0.5 - margin) return false;
+  end = static_cast<float>(nearest);
+  return true;
+}
+
+}  // namespace
+
+bool predictedLook(int i, GaugeLook& look) {
+  placeCentre(i, look);
+  const float vx = bodies.vx[i];
+  const float vy = bodies.vy[i];
+  look.needleColour = roundToInt(bodyColour(i));
+  if (vx == 0.0F && vy == 0.0F) {
+    look.endX = look.cx;
+    look.endY = look.cy;
+    return true;
+  }
+  if (!std::isfinite(vx) || !std::isfinite(vy) || quotientOverflows(vx, vy)) return false;
+  const double scale =
+      static_cast<double>(needleLength) / std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy);
+  return endPixel(look.cx, vx, scale, look.endX) && endPixel(look.cy, vy, scale, look.endY);
+}
+
+GaugeLook gaugeLook(int i) {
+  GaugeLook look{};
+  placeCentre(i, look);
 
   const float vx = bodies.vx[i];
   const float vy = bodies.vy[i];

@@ -15,6 +15,13 @@ struct GaugeLook {
 
 GaugeLook gaugeLook(int i);
 
+// Body i's look with its needle's far end already rounded to whole pixels,
+// worked out from the direction of the velocity alone, without the heading's
+// arctangent, cosine and sine. False where that direction leaves a pixel too
+// close to call (or the velocity is not finite, or the heading takes its
+// overflow branch): the caller then works the look out in full.
+bool predictedLook(int i, GaugeLook& look);
+
 // Outline, face, needle: the whole gauge afresh, whatever its cell showed.
 void paintGauge(const GaugeLook& look);
 

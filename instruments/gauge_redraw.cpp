@@ -55,7 +55,23 @@ std::optional<GaugeDrawing> drawingOf(const GaugeLook& look) {
 }  // namespace
 
 void redrawGauge(int i) {
-  // The look is worked out every time, through the same functions as drawGauge.
+  // Most gauges still show their look: where the needle's end pixels are
+  // certain from the velocity's direction alone, that is found without the
+  // trigonometry.
+  if (i < watchedAreaSlots) {
+    const std::optional<std::uint64_t> shown = watchedDrawing(i);
+    GaugeLook predicted{};
+    if (shown && predictedLook(i, predicted)) {
+      const std::optional<GaugeDrawing> drawing = drawingOf(predicted);
+      if (drawing && drawing->code() == *shown) {
+        if (drawing->colour != gaugeFaceColour)
+          markRowsWritten(drawing->cy < drawing->endY ? drawing->cy : drawing->endY,
+                          drawing->cy > drawing->endY ? drawing->cy : drawing->endY);
+        return;
+      }
+    }
+  }
+  // Otherwise the look is worked out through the same functions as drawGauge.
   const GaugeLook look = gaugeLook(i);
   const std::optional<GaugeDrawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
   const std::uint64_t code = drawing ? drawing->code() : 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cfenv>
 #include <cstdint>
 #include <cstdlib>
@@ -124,6 +125,47 @@ TEST_F(Gauge, NeedlePointsAlongTheVelocity) {
 // Every pixel of the screen against the grid worked out cell by cell: 4 x 4
 // cells 36 pixels apart from (461, 19), each a 35-pixel white square with a
 // black face, and one blank column and row between neighbours.
+// The needle's end found without the trigonometry must be the end that the
+// full look rounds to, whenever it claims to know it: over random directions
+// and sizes, and over directions chosen to put an end within a hair of a half.
+TEST_F(Gauge, APredictedNeedleEndIsTheRoundedEndOfTheFullLook) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525U + 1013904223U;
+    return static_cast<float>(seed >> 8) * 0x1p-24F;
+  };
+  const float scales[] = {1e-30F, 1e-5F, 1.0F, 3.0F, 1e20F};
+  int predicted = 0, declined = 0;
+  for (int k = 0; k < 200000; ++k) {
+    const int i = k % 15;
+    const float scale = scales[k % 5];
+    float vx = (2.0F * next() - 1.0F) * scale;
+    float vy = (2.0F * next() - 1.0F) * scale;
+    if (k % 3 == 0) {
+      // cx + 8 cos(h) near a half: cos(h) near (m + 0.5) / 8 for a whole m.
+      const float c = (static_cast<float>(k % 16) - 7.5F) / 8.0F + (next() - 0.5F) * 1e-4F;
+      vx = c * scale;
+      vy = (k % 2 == 0 ? 1.0F : -1.0F) * std::sqrt(std::max(0.0F, 1.0F - c * c)) * scale;
+    }
+    bodies.vx[i] = vx;
+    bodies.vy[i] = vy;
+    GaugeLook fast{};
+    if (!predictedLook(i, fast)) {
+      ++declined;
+      continue;
+    }
+    ++predicted;
+    const GaugeLook full = gaugeLook(i);
+    ASSERT_EQ(fast.cx, full.cx);
+    ASSERT_EQ(fast.cy, full.cy);
+    ASSERT_EQ(fast.needleColour, full.needleColour);
+    ASSERT_EQ(fast.endX, std::nearbyint(full.endX)) << "vx " << vx << " vy " << vy;
+    ASSERT_EQ(fast.endY, std::nearbyint(full.endY)) << "vx " << vx << " vy " << vy;
+  }
+  EXPECT_GT(predicted, 120000);  // all but the near-half third and a few more
+  EXPECT_GT(declined, 0) << "the near-half directions must be left to the full look";
+}
+
 TEST_F(Gauge, FifteenGaugesFillTheirCellsAndNothingElse) {
   smearScreen();
   for (int i = 0; i <= 14; ++i) drawGauge(i);  // all at rest: the needle is the centre pixel
