@@ -241,7 +241,4 @@ float arctangent(float v) {
   return flippedWhenNegative(arctangentOfMagnitude(magnitude), v);
 }
 
-float signOf(float v) { return v > 0.0F ? 1.0F : (v < 0.0F ? -1.0F : 0.0F); }
-float absoluteValue(float v) { return std::fabs(v); }
-
 }  // namespace gravbox

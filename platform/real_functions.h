@@ -20,7 +20,7 @@ inline float squareRoot(float v) {
   return std::sqrt(v);
 }
 
-float signOf(float v);  // -1, 0 or 1
-float absoluteValue(float v);
+inline float signOf(float v) { return v > 0.0F ? 1.0F : (v < 0.0F ? -1.0F : 0.0F); }  // -1, 0 or 1
+inline float absoluteValue(float v) { return std::fabs(v); }
 
 }  // namespace gravbox
