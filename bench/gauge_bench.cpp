@@ -2,6 +2,8 @@
 // simulation step with gauges on beside the same step with them off.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "instruments/gauge.h"
 #include "instruments/gauge_redraw.h"
 #include "platform/framebuffer.h"
@@ -45,6 +47,34 @@ void BM_RedrawUnchangedGauges(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 15);
 }
 BENCHMARK(BM_RedrawUnchangedGauges);
+
+// The fifteen gauges when every needle has turned by a pixel or so since the
+// last pass, as about three of them have in a step of the orbits: each one
+// found moved, its old needle wiped and the new one drawn.
+void BM_RedrawMovedGauges(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  startRunningWorld(h);
+  constexpr int turns = 64;
+  static float vx[turns][15], vy[turns][15];
+  for (int t = 0; t < turns; ++t)
+    for (int i = 0; i <= 14; ++i) {
+      const double a = 0.15 * t + 0.4 * i;  // 1.2 pixels along the needle's end each turn
+      vx[t][i] = static_cast<float>(std::cos(a));
+      vy[t][i] = static_cast<float>(std::sin(a));
+    }
+  int t = 0;
+  for (auto _ : state) {
+    for (int i = 0; i <= 14; ++i) {
+      bodies.vx[i] = vx[t][i];
+      bodies.vy[i] = vy[t][i];
+      redrawGauge(i);
+    }
+    t = (t + 1) % turns;
+    benchmark::DoNotOptimize(screen);
+  }
+  state.SetItemsProcessed(state.iterations() * 15);
+}
+BENCHMARK(BM_RedrawMovedGauges);
 
 // Only the fifteen looks: what deciding to leave a gauge alone costs at least.
 void BM_GaugeLooks(benchmark::State& state) {

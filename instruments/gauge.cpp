@@ -12,7 +12,6 @@ namespace gravbox {
 
 namespace {
 
-constexpr float needleLength = 8.0F;
 // A 4 x 4 grid of 36-pixel cells, its first centre 2 pixels left of the
 // world's right edge and 36 below the top; each dial an outline of half-width
 // 17 around a face of half-width 16.
@@ -22,14 +21,6 @@ constexpr float firstCentreLeftOfWorldEdge = 2.0F;
 constexpr float firstCentreY = 36.0F;
 constexpr float outlineHalfWidth = 17.0F;
 constexpr float faceHalfWidth = 16.0F;
-
-// True when vy / vx has no single-precision value: vx is 0, or so small that
-// the quotient would overflow. The products are exact in double precision.
-bool quotientOverflows(float vx, float vy) {
-  constexpr double largest = std::numeric_limits<float>::max();
-  return vx == 0.0F ||
-         static_cast<double>(absoluteValue(vy)) > largest * static_cast<double>(absoluteValue(vx));
-}
 
 // The direction of (vx, vy) as arctangent(vy / vx), less pi when moving left,
 // so that (cos h, sin h) points along the velocity. The caller has ruled out
@@ -62,18 +53,17 @@ void placeCentre(int i, GaugeLook& look) {
 // of 1.5e-7, the rounding of h - pi), cosine and sine add half an ulp, and the
 // float sum cx + 8 c half an ulp of a number below 1024 (3.1e-5). Farther than
 // the margin from a half, both round to the same pixel.
-bool endPixel(float centre, double component, double scale, float& end) {
-  constexpr double margin = 1e-3;
-  const double exact = static_cast<double>(centre) + component * scale;
+bool endPixel(float centre, double offset, float& end) {
+  const double exact = static_cast<double>(centre) + offset;
   const double nearest = roundHalfEven(exact);
-  if (std::fabs(exact - nearest) >= 0.5 - margin) return false;
+  if (std::fabs(exact - nearest) >= 0.5 - predictionMargin) return false;
   end = static_cast<float>(nearest);
   return true;
 }
 
 }  // namespace
 
-bool predictedLook(int i, GaugeLook& look) {
+bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
   placeCentre(i, look);
   const float vx = bodies.vx[i];
   const float vy = bodies.vy[i];
@@ -81,12 +71,14 @@ bool predictedLook(int i, GaugeLook& look) {
   if (vx == 0.0F && vy == 0.0F) {
     look.endX = look.cx;
     look.endY = look.cy;
+    offset = {0.0, 0.0};
     return true;
   }
-  if (!std::isfinite(vx) || !std::isfinite(vy) || quotientOverflows(vx, vy)) return false;
+  if (!directionIsPredictable(vx, vy)) return false;
   const double scale =
       static_cast<double>(needleLength) / std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy);
-  return endPixel(look.cx, vx, scale, look.endX) && endPixel(look.cy, vy, scale, look.endY);
+  offset = {vx * scale, vy * scale};
+  return endPixel(look.cx, offset.x, look.endX) && endPixel(look.cy, offset.y, look.endY);
 }
 
 GaugeLook gaugeLook(int i) {

@@ -1,11 +1,15 @@
 #include "instruments/gauge_redraw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "instruments/gauge.h"
+#include "instruments/needle_sector.h"
 #include "platform/framebuffer.h"
+#include "platform/rounding.h"
 #include "platform/screen_watch.h"
+#include "state/program_state.h"
 
 namespace gravbox {
 
@@ -52,52 +56,121 @@ std::optional<GaugeDrawing> drawingOf(const GaugeLook& look) {
                  static_cast<unsigned>(look.needleColour) & 15U};
 }
 
+// Marks the needle's rows as a whole redraw leaves them: its face blanks the
+// lit needle and the needle puts it back, so no pixel changes, but the rows
+// count as written.
+void markNeedleRows(const GaugeDrawing& drawing) {
+  if (drawing.colour == gaugeFaceColour) return;
+  markRowsWritten(std::min(drawing.cy, drawing.endY), std::max(drawing.cy, drawing.endY));
+}
+
+// The cell shows this gauge with another needle. Painting it afresh would
+// change just the old needle's pixels (to the face) and the new one's, in this
+// order, so those two lines alone leave the same screen.
+void moveNeedle(const GaugeDrawing& was, const GaugeDrawing& now) {
+  drawLine(was.cx, was.cy, was.endX, was.endY, gaugeFaceColour);
+  drawLine(now.cx, now.cy, now.endX, now.endY, static_cast<int>(now.colour));
+}
+
+void watchCell(int i, const GaugeDrawing& drawing) {
+  watchArea(i, drawing.cx - cellReach, drawing.cy - cellReach, drawing.cx + cellReach, drawing.cy + cellReach,
+            drawing.code());
+}
+
+// The drawing each cell was last left showing where its needle's sector is
+// known, with the world width that placed its centre. It only counts while the
+// cell still shows that very drawing.
+struct KnownNeedle {
+  std::uint64_t code = 0;  // no drawing has code 0 (centres lie 17 or more in): nothing known
+  float worldWidth = 0.0F;
+  GaugeDrawing drawing{};
+  NeedleSector sector{};  // the directions that draw this needle again
+};
+KnownNeedle knownNeedles[watchedAreaSlots];
+
+void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& sector) {
+  known = {drawing.code(), worldWidth, drawing, sector};
+}
+
+// The needle end pixel next to the known one whose sector holds (vx, vy), if
+// there is one: the needle is moved there.
+[[gnu::noinline]] bool moveToNeighbour(int i, double vx, double vy) {
+  KnownNeedle& known = knownNeedles[i];
+  const GaugeDrawing& was = known.drawing;
+  int dx = was.endX - was.cx;
+  int dy = was.endY - was.cy;
+  const NeedleSector* sector = neighbourHolding(dx, dy, vx, vy);
+  if (sector == nullptr) return false;
+  GaugeDrawing now = was;
+  now.endX = was.cx + dx;
+  now.endY = was.cy + dy;
+  moveNeedle(was, now);
+  watchCell(i, now);
+  know(known, now, *sector);
+  return true;
+}
+
+// The quick way, for a cell that still shows `shown` with a known needle and
+// a velocity whose direction lies in that needle's sector or a neighbour's:
+// the needle is left as it stands or moved to the next pixel. False when it
+// does not apply.
+bool redrawKnownNeedle(int i, std::uint64_t shown) {
+  const KnownNeedle& known = knownNeedles[i];
+  if (known.code != shown || known.worldWidth != worldWidth) return false;
+  const float vx = bodies.vx[i];
+  const float vy = bodies.vy[i];
+  if (!directionIsPredictable(vx, vy)) return false;
+  if ((static_cast<unsigned>(roundToInt(bodyColour(i))) & 15U) != known.drawing.colour) return false;
+  if (pointsInto(known.sector, vx, vy)) {
+    markNeedleRows(known.drawing);
+    return true;
+  }
+  return moveToNeighbour(i, vx, vy);
+}
+
+// After a drawing found the slow way: its needle becomes known where its end
+// was predicted (and so lies inside its pixel by the margin).
+void remember(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
+  KnownNeedle& known = knownNeedles[i];
+  known.code = 0;
+  const int dx = drawing.endX - drawing.cx;
+  const int dy = drawing.endY - drawing.cy;
+  if (offset == nullptr || (dx == 0 && dy == 0)) return;  // worked out in full, or at rest: no sector
+  if (!learnSector(offset->x, offset->y, dx, dy)) return;
+  know(known, drawing, *knownSector(dx, dy));
+}
+
+// Where the needle's end pixels are certain from the velocity's direction
+// alone, the look is found without the trigonometry; otherwise it is worked
+// out through the same functions as drawGauge.
+[[gnu::noinline]] void redrawAfresh(int i, std::optional<std::uint64_t> shown) {
+  GaugeLook look{};
+  NeedleOffset offset{};
+  const bool predicted = predictedLook(i, look, offset);
+  if (!predicted) look = gaugeLook(i);
+  const std::optional<GaugeDrawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
+  if (!drawing) {
+    paintGauge(look);
+    return;
+  }
+  if (shown && *shown == drawing->code()) {
+    markNeedleRows(*drawing);
+  } else {
+    if (shown && GaugeDrawing::of(*shown).sameCell(*drawing))
+      moveNeedle(GaugeDrawing::of(*shown), *drawing);
+    else
+      paintGauge(look);
+    watchCell(i, *drawing);
+  }
+  remember(i, *drawing, predicted ? &offset : nullptr);
+}
+
 }  // namespace
 
 void redrawGauge(int i) {
-  // Most gauges still show their look: where the needle's end pixels are
-  // certain from the velocity's direction alone, that is found without the
-  // trigonometry.
-  if (i < watchedAreaSlots) {
-    const std::optional<std::uint64_t> shown = watchedDrawing(i);
-    GaugeLook predicted{};
-    if (shown && predictedLook(i, predicted)) {
-      const std::optional<GaugeDrawing> drawing = drawingOf(predicted);
-      if (drawing && drawing->code() == *shown) {
-        if (drawing->colour != gaugeFaceColour)
-          markRowsWritten(drawing->cy < drawing->endY ? drawing->cy : drawing->endY,
-                          drawing->cy > drawing->endY ? drawing->cy : drawing->endY);
-        return;
-      }
-    }
-  }
-  // Otherwise the look is worked out through the same functions as drawGauge.
-  const GaugeLook look = gaugeLook(i);
-  const std::optional<GaugeDrawing> drawing = i < watchedAreaSlots ? drawingOf(look) : std::nullopt;
-  const std::uint64_t code = drawing ? drawing->code() : 0;
-  const std::optional<std::uint64_t> shownCode = drawing ? watchedDrawing(i) : std::nullopt;
-  if (shownCode && *shownCode == code) {
-    // Drawn afresh, its face would blank the lit needle and the needle put it
-    // back: no pixel changes, but the needle's rows count as written, and the
-    // screen's marks stay as the plain drawing leaves them.
-    if (drawing->colour != gaugeFaceColour)
-      markRowsWritten(drawing->cy < drawing->endY ? drawing->cy : drawing->endY,
-                      drawing->cy > drawing->endY ? drawing->cy : drawing->endY);
-    return;
-  }
-  if (shownCode && GaugeDrawing::of(*shownCode).sameCell(*drawing)) {
-    // The cell shows this gauge with another needle. Painting it afresh would
-    // change just the old needle's pixels (to the face) and the new one's, in
-    // this order, so those two lines alone leave the same screen.
-    const GaugeDrawing shown = GaugeDrawing::of(*shownCode);
-    drawLine(shown.cx, shown.cy, shown.endX, shown.endY, gaugeFaceColour);
-    drawLine(look.cx, look.cy, look.endX, look.endY, look.needleColour);
-  } else {
-    paintGauge(look);
-  }
-  if (drawing)
-    watchArea(i, drawing->cx - cellReach, drawing->cy - cellReach, drawing->cx + cellReach, drawing->cy + cellReach,
-              code);
+  const std::optional<std::uint64_t> shown = i < watchedAreaSlots ? watchedDrawing(i) : std::nullopt;
+  if (shown && redrawKnownNeedle(i, *shown)) return;
+  redrawAfresh(i, shown);
 }
 
 }  // namespace gravbox

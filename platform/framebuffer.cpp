@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/host.h"
+#include "platform/line_steps.h"
 #include "platform/platform_state.h"
 #include "platform/rounding.h"
 
@@ -78,50 +79,31 @@ void fillPixels(long long x1, long long y1, long long x2, long long y2, int colo
   for (long long y = y1; y <= y2; ++y) plotRun(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), colour);
 }
 
-// A rectangle's whole-pixel corners, given in either order.
-struct PixelBox {
-  long long left, top, right, bottom;
-};
-
-// False when a corner is not a number: such a box has no pixels.
-bool cornersOf(double x1, double y1, double x2, double y2, PixelBox& box) {
-  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return false;
-  const long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
-  box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-  return true;
+// A line with both ends on the screen, so every pixel of it is. What it
+// changes is gathered in locals and written once at the end (a pixel store
+// may alias anything, so the screen's own fields would otherwise be reloaded
+// and stored again after every pixel).
+void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  std::uint32_t touched = 0;
+  bool changed = false;
+  forEachLinePixel(ax, ay, bx, by, [&](int x, int y) {
+    std::uint8_t& p = screen.pixels[y][x];
+    if (p == c) return;
+    p = c;
+    screen.rowChanged[y] = true;
+    touched |= screen.watch.rows[y] & screen.watch.columns[x];
+    changed = true;
+  });
+  if (changed) {
+    screen.changed = true;
+    screen.watch.intact &= ~touched;
+  }
 }
 
-}  // namespace
-
-void clearScreen() {
-  logDrawing({Drawing::clearScreen, 0, 0, 0, 0, 0});
-  std::memset(screen.pixels, 0, sizeof screen.pixels);
-  markAllChanged();
-  screen.watch.intact = 0;
-}
-
-void setGraphicsMode() {
-  host().openScreen();
-  clearScreen();
-}
-
-void markRowsWritten(int y1, int y2) {
-  for (int y = y1; y <= y2; ++y) screen.rowChanged[y] = true;
-  screen.changed = true;
-}
-
-void setPixel(double x, double y, int colour) {
-  logDrawing({Drawing::setPixel, x, y, 0, 0, colour});
-  const long long px = toPixel(x);
-  const long long py = toPixel(y);
-  if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
-}
-
-void drawLine(double x1, double y1, double x2, double y2, int colour) {
-  logDrawing({Drawing::drawLine, x1, y1, x2, y2, colour});
-  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
-  const long long ax = toPixel(x1), ay = toPixel(y1);
-  const long long bx = toPixel(x2), by = toPixel(y2);
+// A line with an end off the screen, however far: only the steps whose
+// major coordinate lies on the screen are visited.
+[[gnu::noinline]] void clippedLine(long long ax, long long ay, long long bx, long long by, int colour) {
   const long long dx = bx - ax, dy = by - ay;
   const long long adx = std::llabs(dx), ady = std::llabs(dy);
   const bool alongX = adx >= ady;
@@ -181,6 +163,56 @@ void drawLine(double x1, double y1, double x2, double y2, int colour) {
       remainder -= twoMajor;
     }
   }
+}
+
+// A rectangle's whole-pixel corners, given in either order.
+struct PixelBox {
+  long long left, top, right, bottom;
+};
+
+// False when a corner is not a number: such a box has no pixels.
+bool cornersOf(double x1, double y1, double x2, double y2, PixelBox& box) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return false;
+  const long long ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  return true;
+}
+
+}  // namespace
+
+void clearScreen() {
+  logDrawing({Drawing::clearScreen, 0, 0, 0, 0, 0});
+  std::memset(screen.pixels, 0, sizeof screen.pixels);
+  markAllChanged();
+  screen.watch.intact = 0;
+}
+
+void setGraphicsMode() {
+  host().openScreen();
+  clearScreen();
+}
+
+void markRowsWritten(int y1, int y2) {
+  for (int y = y1; y <= y2; ++y) screen.rowChanged[y] = true;
+  screen.changed = true;
+}
+
+void setPixel(double x, double y, int colour) {
+  logDrawing({Drawing::setPixel, x, y, 0, 0, colour});
+  const long long px = toPixel(x);
+  const long long py = toPixel(y);
+  if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
+}
+
+void drawLine(double x1, double y1, double x2, double y2, int colour) {
+  logDrawing({Drawing::drawLine, x1, y1, x2, y2, colour});
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
+  const long long ax = toPixel(x1), ay = toPixel(y1);
+  const long long bx = toPixel(x2), by = toPixel(y2);
+  if (onScreen(ax, ay) && onScreen(bx, by)) [[likely]]
+    lineOnScreen(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx), static_cast<int>(by), colour);
+  else
+    clippedLine(ax, ay, bx, by, colour);
 }
 
 void drawBox(double x1, double y1, double x2, double y2, int colour) {

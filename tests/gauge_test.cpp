@@ -150,7 +150,8 @@ TEST_F(Gauge, APredictedNeedleEndIsTheRoundedEndOfTheFullLook) {
     bodies.vx[i] = vx;
     bodies.vy[i] = vy;
     GaugeLook fast{};
-    if (!predictedLook(i, fast)) {
+    NeedleOffset offset{};
+    if (!predictedLook(i, fast, offset)) {
       ++declined;
       continue;
     }

@@ -1,0 +1,132 @@
+#include "instruments/needle_sector.h"
+
+#include <cmath>
+
+#include "instruments/gauge.h"
+
+namespace gravbox {
+
+namespace {
+
+// The nearest points, turning either way from the offset, at which the circle
+// meets one of the lines through the pixel's sides.
+struct Edges {
+  double offsetX, offsetY;
+  double fromCross = -HUGE_VAL, toCross = HUGE_VAL;
+  double fromX = 0, fromY = 0, toX = 0, toY = 0;
+
+  void consider(double x, double y) {
+    // Only points on the offset's side of the circle: within a quarter turn
+    // the cross product grows with the angle from the offset.
+    if (offsetX * x + offsetY * y <= 0.0) return;
+    const double cross = offsetX * y - offsetY * x;
+    if (cross < 0.0 && cross > fromCross) {
+      fromCross = cross;
+      fromX = x;
+      fromY = y;
+    } else if (cross > 0.0 && cross < toCross) {
+      toCross = cross;
+      toX = x;
+      toY = y;
+    }
+  }
+
+  // Where the circle meets x = a, or y = a when `horizontal`.
+  void crossings(double a, double radius, bool horizontal) {
+    if (!(std::fabs(a) < radius)) return;
+    const double s = std::sqrt(radius * radius - a * a);
+    if (horizontal) {
+      consider(s, a);
+      consider(-s, a);
+    } else {
+      consider(a, s);
+      consider(a, -s);
+    }
+  }
+};
+
+constexpr int reach = 8;  // the needle's length: no end lies farther on either axis
+
+struct KnownSector {
+  bool known;
+  NeedleSector sector;
+  // The neighbour last found past each edge (from, to), as a step; (0, 0)
+  // while none is. Only a hint of where to look first.
+  signed char beyond[2][2];
+};
+// Filled as needles reach new pixels; each entry depends on its pixel alone,
+// so it stays true for every gauge and every run.
+KnownSector knownSectors[2 * reach + 1][2 * reach + 1];
+
+bool onTable(int dx, int dy) { return dx >= -reach && dx <= reach && dy >= -reach && dy <= reach; }
+
+KnownSector& entry(int dx, int dy) { return knownSectors[dy + reach][dx + reach]; }
+
+// Whether the neighbour a step (ox, oy) from (dx, dy) has a known sector that
+// holds (vx, vy).
+bool holds(int dx, int dy, int ox, int oy, double vx, double vy) {
+  if ((ox == 0 && oy == 0) || !onTable(dx + ox, dy + oy)) return false;
+  const KnownSector& k = entry(dx + ox, dy + oy);
+  return k.known && pointsInto(k.sector, vx, vy);
+}
+
+}  // namespace
+
+bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius, double margin,
+                  NeedleSector& sector) {
+  const double h = 0.5 - margin;
+  if (!(std::fabs(offsetX - dx) < h && std::fabs(offsetY - dy) < h)) return false;
+  Edges edges{offsetX, offsetY};
+  // Every crossing counts, on the pixel's sides or beyond them: the arc inside
+  // the pixel meets none of the four lines, so the nearest crossing either way
+  // is where the circle leaves the pixel (or nearer, which is only safer).
+  edges.crossings(dx - h, radius, false);
+  edges.crossings(dx + h, radius, false);
+  edges.crossings(dy - h, radius, true);
+  edges.crossings(dy + h, radius, true);
+  if (edges.fromCross == -HUGE_VAL || edges.toCross == HUGE_VAL) return false;
+  sector = {edges.fromX, edges.fromY, edges.toX, edges.toY};
+  return true;
+}
+
+const NeedleSector* knownSector(int dx, int dy) {
+  if (!onTable(dx, dy)) return nullptr;
+  const KnownSector& k = entry(dx, dy);
+  return k.known ? &k.sector : nullptr;
+}
+
+const NeedleSector* neighbourHolding(int& dx, int& dy, double vx, double vy) {
+  if (!onTable(dx, dy)) return nullptr;
+  KnownSector& here = entry(dx, dy);
+  // The direction left the sector past its from edge if it is still short of
+  // the to edge. The neighbour found there last time is nearly always the one.
+  const int side = here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1;
+  signed char* const last = here.beyond[side];
+  int ox = last[0], oy = last[1];
+  if (!holds(dx, dy, ox, oy, vx, vy)) {
+    bool found = false;
+    for (oy = -1; oy <= 1 && !found; ++oy)
+      for (ox = -1; ox <= 1 && !found; ++ox) found = holds(dx, dy, ox, oy, vx, vy);
+    if (!found) return nullptr;
+    --ox;  // the loops stepped once more after finding it
+    --oy;
+    last[0] = static_cast<signed char>(ox);
+    last[1] = static_cast<signed char>(oy);
+  }
+  dx += ox;
+  dy += oy;
+  return &entry(dx, dy).sector;
+}
+
+bool learnSector(double offsetX, double offsetY, int dx, int dy) {
+  if (!onTable(dx, dy)) return false;
+  KnownSector& k = entry(dx, dy);
+  if (k.known && pointsInto(k.sector, offsetX, offsetY)) return true;
+  // A pixel that the circle crosses twice has two sectors; the latest counts.
+  NeedleSector sector{};
+  if (!sectorAround(offsetX, offsetY, dx, dy, needleLength, predictionMargin, sector)) return false;
+  k = {true, sector, {}};
+  return true;
+}
+
+}  // namespace gravbox
