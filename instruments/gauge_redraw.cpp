@@ -1,6 +1,7 @@
 #include "instruments/gauge_redraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -83,13 +84,14 @@ void watchCell(int i, const GaugeDrawing& drawing) {
 struct KnownNeedle {
   std::uint64_t code = 0;  // no drawing has code 0 (centres lie 17 or more in): nothing known
   float worldWidth = 0.0F;
+  float colorBodies = 0.0F;  // with the gauge's number, the needle's colour
   GaugeDrawing drawing{};
   NeedleSector sector{};  // the directions that draw this needle again
 };
 KnownNeedle knownNeedles[watchedAreaSlots];
 
 void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& sector) {
-  known = {drawing.code(), worldWidth, drawing, sector};
+  known = {drawing.code(), worldWidth, colorBodies, drawing, sector};
 }
 
 // The needle end pixel next to the known one whose sector holds (vx, vy), if
@@ -105,8 +107,11 @@ void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& s
   now.endX = was.cx + dx;
   now.endY = was.cy + dy;
   moveNeedle(was, now);
-  watchCell(i, now);
-  know(known, now, *sector);
+  const std::uint64_t code = now.code();
+  rewatchArea(i, code);
+  known.code = code;
+  known.drawing = now;
+  known.sector = *sector;
   return true;
 }
 
@@ -116,11 +121,10 @@ void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& s
 // does not apply.
 bool redrawKnownNeedle(int i, std::uint64_t shown) {
   const KnownNeedle& known = knownNeedles[i];
-  if (known.code != shown || known.worldWidth != worldWidth) return false;
+  if (known.code != shown || known.worldWidth != worldWidth || known.colorBodies != colorBodies) return false;
   const float vx = bodies.vx[i];
   const float vy = bodies.vy[i];
   if (!directionIsPredictable(vx, vy)) return false;
-  if ((static_cast<unsigned>(roundToInt(bodyColour(i))) & 15U) != known.drawing.colour) return false;
   if (pointsInto(known.sector, vx, vy)) {
     markNeedleRows(known.drawing);
     return true;
@@ -136,6 +140,9 @@ void remember(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
   const int dx = drawing.endX - drawing.cx;
   const int dy = drawing.endY - drawing.cy;
   if (offset == nullptr || (dx == 0 && dy == 0)) return;  // worked out in full, or at rest: no sector
+  // The colour is taken as known only where working it out records no fault,
+  // so that leaving it unworked skips none.
+  if (!(std::fabs(bodyColour(i)) < static_cast<float>(roundToIntMax))) return;
   if (!learnSector(offset->x, offset->y, dx, dy)) return;
   know(known, drawing, *knownSector(dx, dy));
 }

@@ -193,8 +193,19 @@ void setGraphicsMode() {
 }
 
 void markRowsWritten(int y1, int y2) {
-  for (int y = y1; y <= y2; ++y) screen.rowChanged[y] = true;
   screen.changed = true;
+  // Most often the rows are marked already (the host clears the marks only
+  // when it shows them): eight are looked at in one load, and only rows not
+  // marked yet are stored.
+  constexpr std::uint64_t allMarked = 0x0101010101010101ULL;
+  int y = y1;
+  for (; y + 8 <= y2 + 1; y += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, &screen.rowChanged[y], sizeof eight);
+    if (eight != allMarked) std::memset(&screen.rowChanged[y], 1, 8);
+  }
+  for (; y <= y2; ++y)
+    if (!screen.rowChanged[y]) screen.rowChanged[y] = true;
 }
 
 void setPixel(double x, double y, int colour) {

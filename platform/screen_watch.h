@@ -16,6 +16,14 @@ namespace gravbox {
 // `drawing`: a code of the owner's choosing that says all it would draw there.
 void watchArea(int slot, int x1, int y1, int x2, int y2, std::uint64_t drawing);
 
+// Area `slot`, watched where it is, now shows `drawing`: watchArea for an
+// area that has not moved.
+inline void rewatchArea(int slot, std::uint64_t drawing) {
+  ScreenWatch& w = screen.watch;
+  w.drawings[slot] = drawing;
+  w.intact |= (1U << static_cast<unsigned>(slot)) & w.watched;
+}
+
 // The code that area `slot` was last watched with, while no pixel in it has
 // changed since; nothing once one has, or when the slot was never watched.
 inline std::optional<std::uint64_t> watchedDrawing(int slot) {
