@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "instruments/gauge.h"
+#include "instruments/needle_move.h"
 #include "instruments/needle_sector.h"
 #include "platform/framebuffer.h"
 #include "platform/rounding.h"
@@ -73,6 +74,20 @@ void moveNeedle(const GaugeDrawing& was, const GaugeDrawing& now) {
   drawLine(now.cx, now.cy, now.endX, now.endY, static_cast<int>(now.colour));
 }
 
+// The cell shows exactly `was`, and `now` differs only in where its needle
+// ends, by a pixel. Only the pixels that one needle covers and the other does
+// not change: the old needle's go back to the face, the new one's take the
+// colour. Both needles' rows count as written, as wiping the one and drawing
+// the other leaves them.
+void moveShownNeedle(const GaugeDrawing& was, const GaugeDrawing& now) {
+  if (now.colour == gaugeFaceColour) return;  // the needle is not seen: nothing changes
+  const int dx = was.endX - was.cx, dy = was.endY - was.cy;
+  const NeedleMove& move = needleMove(dx, dy, now.endX - was.endX, now.endY - was.endY);
+  plotPixels(was.cx, was.cy, move.wiped, move.wipedCount, gaugeFaceColour);
+  plotPixels(was.cx, was.cy, move.lit, move.litCount, static_cast<int>(now.colour));
+  markRowsWritten(was.cy + move.top, was.cy + move.bottom);
+}
+
 void watchCell(int i, const GaugeDrawing& drawing) {
   watchArea(i, drawing.cx - cellReach, drawing.cy - cellReach, drawing.cx + cellReach, drawing.cy + cellReach,
             drawing.code());
@@ -99,19 +114,17 @@ void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& s
 [[gnu::noinline]] bool moveToNeighbour(int i, double vx, double vy) {
   KnownNeedle& known = knownNeedles[i];
   const GaugeDrawing& was = known.drawing;
-  int dx = was.endX - was.cx;
-  int dy = was.endY - was.cy;
-  const NeedleSector* sector = neighbourHolding(dx, dy, vx, vy);
-  if (sector == nullptr) return false;
+  const NeighbourStep step = neighbourHolding(was.endX - was.cx, was.endY - was.cy, vx, vy);
+  if (step.sector == nullptr) return false;
   GaugeDrawing now = was;
-  now.endX = was.cx + dx;
-  now.endY = was.cy + dy;
-  moveNeedle(was, now);
+  now.endX += step.ox;
+  now.endY += step.oy;
+  moveShownNeedle(was, now);
   const std::uint64_t code = now.code();
   rewatchArea(i, code);
   known.code = code;
   known.drawing = now;
-  known.sector = *sector;
+  known.sector = *step.sector;
   return true;
 }
 

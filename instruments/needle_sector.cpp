@@ -50,9 +50,11 @@ constexpr int reach = 8;  // the needle's length: no end lies farther on either 
 struct KnownSector {
   bool known;
   NeedleSector sector;
-  // The neighbour last found past each edge (from, to), as a step; (0, 0)
+  // The step to the neighbour last found past each edge (from, to); (0, 0)
   // while none is. Only a hint of where to look first.
-  signed char beyond[2][2];
+  struct Step {
+    signed char ox, oy;
+  } beyond[2];
 };
 // Filled as needles reach new pixels; each entry depends on its pixel alone,
 // so it stays true for every gauge and every run.
@@ -95,27 +97,22 @@ const NeedleSector* knownSector(int dx, int dy) {
   return k.known ? &k.sector : nullptr;
 }
 
-const NeedleSector* neighbourHolding(int& dx, int& dy, double vx, double vy) {
-  if (!onTable(dx, dy)) return nullptr;
+NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy) {
+  if (!onTable(dx, dy)) return {};
   KnownSector& here = entry(dx, dy);
   // The direction left the sector past its from edge if it is still short of
   // the to edge. The neighbour found there last time is nearly always the one.
   const int side = here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1;
-  signed char* const last = here.beyond[side];
-  int ox = last[0], oy = last[1];
-  if (!holds(dx, dy, ox, oy, vx, vy)) {
-    bool found = false;
-    for (oy = -1; oy <= 1 && !found; ++oy)
-      for (ox = -1; ox <= 1 && !found; ++ox) found = holds(dx, dy, ox, oy, vx, vy);
-    if (!found) return nullptr;
-    --ox;  // the loops stepped once more after finding it
-    --oy;
-    last[0] = static_cast<signed char>(ox);
-    last[1] = static_cast<signed char>(oy);
-  }
-  dx += ox;
-  dy += oy;
-  return &entry(dx, dy).sector;
+  KnownSector::Step& last = here.beyond[side];
+  const auto found = [&](int ox, int oy) { return NeighbourStep{ox, oy, &entry(dx + ox, dy + oy).sector}; };
+  if (holds(dx, dy, last.ox, last.oy, vx, vy)) return found(last.ox, last.oy);
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox)
+      if (holds(dx, dy, ox, oy, vx, vy)) {
+        last = {static_cast<signed char>(ox), static_cast<signed char>(oy)};
+        return found(ox, oy);
+      }
+  return {};
 }
 
 bool learnSector(double offsetX, double offsetY, int dx, int dy) {

@@ -32,10 +32,16 @@ bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius,
 // a predicted end (predictedLook) certain to be that pixel.
 const NeedleSector* knownSector(int dx, int dy);
 
-// The pixel next to (dx, dy) whose known sector holds (vx, vy), if any: (dx,
-// dy) is moved there and its sector given; null otherwise. Sectors of
-// different pixels never overlap, so the order of the search does not count.
-const NeedleSector* neighbourHolding(int& dx, int& dy, double vx, double vy);
+// A step from one needle end pixel to a neighbour, and that neighbour's sector.
+struct NeighbourStep {
+  int ox = 0, oy = 0;
+  const NeedleSector* sector = nullptr;  // null: no neighbour's sector holds the direction
+};
+
+// The step to the pixel next to (dx, dy) whose known sector holds (vx, vy),
+// if there is one. Sectors of different pixels never overlap, so the order of
+// the search does not count.
+NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy);
 
 // Learns the sector around a certain predicted end `offset` on pixel (dx, dy),
 // unless the one known already holds it. True when the pixel's known sector

@@ -215,6 +215,10 @@ void setPixel(double x, double y, int colour) {
   if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
 }
 
+void plotPixels(int x, int y, const PixelOffset* offsets, int count, int colour) {
+  for (int k = 0; k < count; ++k) plot(x + offsets[k].dx, y + offsets[k].dy, colour);
+}
+
 void drawLine(double x1, double y1, double x2, double y2, int colour) {
   logDrawing({Drawing::drawLine, x1, y1, x2, y2, colour});
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;

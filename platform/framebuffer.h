@@ -47,6 +47,14 @@ void clearScreen();
 void setPixel(double x, double y, int colour);
 // Both ends included; only the part on the screen is drawn.
 void drawLine(double x1, double y1, double x2, double y2, int colour);
+// A pixel's place from an origin, for plotPixels.
+struct PixelOffset {
+  signed char dx, dy;
+};
+// Pixel (x + dx, y + dy) for each offset of the list, in order, to `colour`;
+// every one must lie on the screen. What setPixel does for each, without the
+// rounding.
+void plotPixels(int x, int y, const PixelOffset* offsets, int count, int colour);
 // One-pixel outline of the rectangle with these opposite corners, in either order.
 void drawBox(double x1, double y1, double x2, double y2, int colour);
 // Every pixel of that rectangle, edges included.
