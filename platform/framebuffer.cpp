@@ -195,17 +195,18 @@ void setGraphicsMode() {
 void markRowsWritten(int y1, int y2) {
   screen.changed = true;
   // Most often the rows are marked already (the host clears the marks only
-  // when it shows them): eight are looked at in one load, and only rows not
-  // marked yet are stored.
+  // when it shows them). A short range is looked at in two loads of eight
+  // marks, which cover it (and perhaps a few rows around it, which then must
+  // be marked too for the answer to be yes).
+  static_assert(sizeof(bool) == 1);
   constexpr std::uint64_t allMarked = 0x0101010101010101ULL;
-  int y = y1;
-  for (; y + 8 <= y2 + 1; y += 8) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, &screen.rowChanged[y], sizeof eight);
-    if (eight != allMarked) std::memset(&screen.rowChanged[y], 1, 8);
+  if (y2 - y1 < 16 && y1 + 8 <= screenHeight && y2 >= 7) {
+    std::uint64_t first = 0, last = 0;
+    std::memcpy(&first, &screen.rowChanged[y1], sizeof first);
+    std::memcpy(&last, &screen.rowChanged[y2 - 7], sizeof last);
+    if ((first & last) == allMarked) return;
   }
-  for (; y <= y2; ++y)
-    if (!screen.rowChanged[y]) screen.rowChanged[y] = true;
+  for (int y = y1; y <= y2; ++y) screen.rowChanged[y] = true;
 }
 
 void setPixel(double x, double y, int colour) {
