@@ -21,6 +21,8 @@ struct GaugeLook {
 GaugeLook gaugeLook(int i);
 
 inline constexpr float needleLength = 8.0F;
+// No needle end lies farther from its centre than this on either axis.
+inline constexpr int needleEndReach = static_cast<int>(needleLength);
 // Within this of a half, a needle end predicted from the velocity's direction
 // is too close to call.
 inline constexpr double predictionMargin = 1e-3;

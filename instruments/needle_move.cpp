@@ -9,7 +9,7 @@ namespace gravbox {
 
 namespace {
 
-constexpr int reach = needleMoveReach;
+constexpr int reach = needleEndReach;
 constexpr int size = 2 * reach + 1;
 
 // A needle's pixels, bit x + 8 of row y + 8 for the pixel (centre + (x, y)).

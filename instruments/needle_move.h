@@ -3,18 +3,17 @@
 // pixel: only the few pixels that one of the two needles covers and the other
 // does not, worked out once for each end and step.
 
+#include "instruments/gauge.h"
 #include "platform/framebuffer.h"
 
 namespace gravbox {
-
-inline constexpr int needleMoveReach = 8;  // no needle end lies farther from the centre on either axis
 
 struct NeedleMove {
   // From the centre: the old needle's pixels that go back to the face, and
   // the new needle's that take its colour.
   int wipedCount, litCount;
-  PixelOffset wiped[needleMoveReach + 1];
-  PixelOffset lit[needleMoveReach + 1];
+  PixelOffset wiped[needleEndReach + 1];
+  PixelOffset lit[needleEndReach + 1];
   int top, bottom;  // the rows both needles cover together, from the centre
 };
 

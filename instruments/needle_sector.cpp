@@ -45,7 +45,7 @@ struct Edges {
   }
 };
 
-constexpr int reach = 8;  // the needle's length: no end lies farther on either axis
+constexpr int reach = needleEndReach;
 
 struct KnownSector {
   bool known;

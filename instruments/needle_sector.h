@@ -28,7 +28,7 @@ bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius,
                   NeedleSector& sector);
 
 // The sector known for the needle end at whole offset (dx, dy) from the
-// centre, |dx|, |dy| <= 8, or null while none is. Every direction in it gives
+// centre, |dx|, |dy| <= needleEndReach, or null while none is. Every direction in it gives
 // a predicted end (predictedLook) certain to be that pixel.
 const NeedleSector* knownSector(int dx, int dy);
 

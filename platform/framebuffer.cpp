@@ -217,6 +217,7 @@ void setPixel(double x, double y, int colour) {
 }
 
 void plotPixels(int x, int y, const PixelOffset* offsets, int count, int colour) {
+  logDrawing({Drawing::plotPixels, static_cast<double>(x), static_cast<double>(y), static_cast<double>(count), 0, colour});
   for (int k = 0; k < count; ++k) plot(x + offsets[k].dx, y + offsets[k].dy, colour);
 }
 

@@ -61,10 +61,10 @@ void drawBox(double x1, double y1, double x2, double y2, int colour);
 void fillBox(double x1, double y1, double x2, double y2, int colour);
 
 // One call of the drawing services above, as the drawing log reports it.
-enum class Drawing { clearScreen, setPixel, drawLine, drawBox, fillBox };
+enum class Drawing { clearScreen, setPixel, drawLine, drawBox, fillBox, plotPixels };
 struct DrawingCall {
   Drawing what;
-  double x1, y1, x2, y2;  // the arguments as given; setPixel has only x1, y1
+  double x1, y1, x2, y2;  // the arguments as given; setPixel has only x1, y1, plotPixels its origin and count
   int colour;
 };
 

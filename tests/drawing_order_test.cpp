@@ -25,7 +25,7 @@ bool operator==(const DrawingCall& a, const DrawingCall& b) {
 }
 
 void PrintTo(Drawing what, std::ostream* os) {
-  static const char* const names[] = {"clearScreen", "setPixel", "drawLine", "drawBox", "fillBox"};
+  static const char* const names[] = {"clearScreen", "setPixel", "drawLine", "drawBox", "fillBox", "plotPixels"};
   *os << names[static_cast<int>(what)];
 }
 

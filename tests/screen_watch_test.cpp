@@ -22,6 +22,8 @@ void watchTwoAreas() {
   watchArea(slot + 1, 136, 50, 170, 84, drawing + 1);
 }
 
+constexpr PixelOffset plottedPair[] = {{1, 0}, {0, 0}};  // the second on the origin
+
 TEST(ScreenWatch, AnAreaIsForgottenExactlyWhenOneOfItsPixelsChanges) {
   const struct {
     const char* what;
@@ -38,6 +40,8 @@ TEST(ScreenWatch, AnAreaIsForgottenExactlyWhenOneOfItsPixelsChanges) {
       {"a box around both areas", [] { drawBox(99, 49, 171, 85, 9); }, false, true},
       {"a fill across both", [] { fillBox(0, 70, 639, 70, 2); }, true, false},
       {"a fill of its own colour", [] { fillBox(100, 50, 134, 84, 0); }, false, true},
+      {"plotted pixels, one inside", [] { plotPixels(134, 60, plottedPair, 2, 4); }, true, true},
+      {"plotted pixels of its own colour", [] { plotPixels(110, 60, plottedPair, 2, 0); }, false, true},
       {"the screen cleared", [] { clearScreen(); }, true, false},
       {"the state reset", [] { resetProgramState(); }, true, false},
   };

@@ -1,8 +1,11 @@
 // The drawing and numeric services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -105,6 +108,67 @@ TEST_F(Services, DrawLineStepsOnePixelAlongTheLongerAxis) {
   const int expectY[] = {10, 11, 11, 12, 12, 13};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(pixelAt(10 + k, expectY[k]), 1) << k;
   EXPECT_EQ(litPixels(), 6);
+}
+
+// Every pixel of a line, on the screen or leaving it, is step k along the
+// longer axis and the ideal line's nearest pixel across it (halves away from
+// the start), worked out here on its own from that rule: over random short and
+// long lines in every direction.
+TEST_F(Services, DrawLineLandsOnTheIdealLinesNearestPixels) {
+  std::uint32_t seed = 7;
+  const auto next = [&seed](int n) {
+    seed = seed * 1664525U + 1013904223U;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int k = 0; k < 240; ++k) {
+    const int span = k % 2 == 0 ? 17 : 900;  // needle-sized, or reaching off the screen
+    const int ax = next(screenWidth), ay = next(screenHeight);
+    const int bx = ax + next(span) - span / 2, by = ay + next(span) - span / 2;
+    clearScreen();
+    drawLine(ax, ay, bx, by, 12);
+    static bool expected[screenHeight][screenWidth];
+    std::fill(&expected[0][0], &expected[0][0] + screenHeight * screenWidth, false);
+    const int adx = std::abs(bx - ax), ady = std::abs(by - ay);
+    const bool alongX = adx >= ady;
+    const int major = std::max(adx, ady), minor = std::min(adx, ady);
+    const int sx = bx < ax ? -1 : 1, sy = by < ay ? -1 : 1;
+    for (int step = 0; step <= major; ++step) {
+      const int across = major == 0 ? 0 : (2 * step * minor + major) / (2 * major);
+      const int x = ax + sx * (alongX ? step : across), y = ay + sy * (alongX ? across : step);
+      if (x >= 0 && x < screenWidth && y >= 0 && y < screenHeight) expected[y][x] = true;
+    }
+    for (int y = 0; y < screenHeight; ++y)
+      for (int x = 0; x < screenWidth; ++x)
+        ASSERT_EQ(pixelAt(x, y) == 12, expected[y][x])
+            << "line (" << ax << ", " << ay << ") to (" << bx << ", " << by << "), pixel (" << x << ", " << y << ")";
+  }
+}
+
+// Marking rows as written: exactly the rows asked for end up marked, whatever
+// was marked before, at the screen's edges too; no other row changes.
+TEST_F(Services, MarkRowsWrittenMarksExactlyItsRows) {
+  enum Before { none, all, allButLastOfRange, rangeOnly, rangeButFirst };
+  const struct {
+    int y1, y2;
+  } ranges[] = {{0, 0}, {0, 8}, {3, 10}, {6, 9}, {100, 100}, {100, 107}, {100, 108}, {100, 115},
+                {100, 116}, {470, 479}, {472, 479}, {479, 479}, {0, 479}};
+  for (const auto& r : ranges)
+    for (const Before before : {none, all, allButLastOfRange, rangeOnly, rangeButFirst}) {
+      SCOPED_TRACE(testing::Message() << "rows " << r.y1 << ".." << r.y2 << ", before " << before);
+      bool marks[screenHeight];
+      for (int y = 0; y < screenHeight; ++y) {
+        const bool inRange = y >= r.y1 && y <= r.y2;
+        marks[y] = before == all || (before == allButLastOfRange && y != r.y2) || (before == rangeOnly && inRange) ||
+                   (before == rangeButFirst && inRange && y != r.y1) ||
+                   (before == none && y % 3 == 0 && !inRange);  // a pattern outside, to be kept
+      }
+      std::copy(std::begin(marks), std::end(marks), std::begin(screen.rowChanged));
+      screen.changed = false;
+      markRowsWritten(r.y1, r.y2);
+      EXPECT_TRUE(screen.changed);
+      for (int y = 0; y < screenHeight; ++y)
+        ASSERT_EQ(screen.rowChanged[y], marks[y] || (y >= r.y1 && y <= r.y2)) << "row " << y;
+    }
 }
 
 TEST_F(Services, BoxesTakeTheirCornersInEitherOrder) {
