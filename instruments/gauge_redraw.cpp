@@ -83,9 +83,11 @@ void moveShownNeedle(const GaugeDrawing& was, const GaugeDrawing& now) {
   if (now.colour == gaugeFaceColour) return;  // the needle is not seen: nothing changes
   const int dx = was.endX - was.cx, dy = was.endY - was.cy;
   const NeedleMove& move = needleMove(dx, dy, now.endX - was.endX, now.endY - was.endY);
+  // The marks first: looking at them just after the pixels stored theirs
+  // would wait for those stores.
+  markRowsWritten(was.cy + move.top, was.cy + move.bottom);
   plotPixels(was.cx, was.cy, move.wiped, move.wipedCount, gaugeFaceColour);
   plotPixels(was.cx, was.cy, move.lit, move.litCount, static_cast<int>(now.colour));
-  markRowsWritten(was.cy + move.top, was.cy + move.bottom);
 }
 
 void watchCell(int i, const GaugeDrawing& drawing) {

@@ -218,7 +218,23 @@ void setPixel(double x, double y, int colour) {
 
 void plotPixels(int x, int y, const PixelOffset* offsets, int count, int colour) {
   logDrawing({Drawing::plotPixels, static_cast<double>(x), static_cast<double>(y), static_cast<double>(count), 0, colour});
-  for (int k = 0; k < count; ++k) plot(x + offsets[k].dx, y + offsets[k].dy, colour);
+  // As lineOnScreen: what the pixels change is gathered in locals.
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  std::uint32_t touched = 0;
+  bool changed = false;
+  for (int k = 0; k < count; ++k) {
+    const int px = x + offsets[k].dx, py = y + offsets[k].dy;
+    std::uint8_t& p = screen.pixels[py][px];
+    if (p == c) continue;
+    p = c;
+    screen.rowChanged[py] = true;
+    touched |= screen.watch.rows[py] & screen.watch.columns[px];
+    changed = true;
+  }
+  if (changed) {
+    screen.changed = true;
+    screen.watch.intact &= ~touched;
+  }
 }
 
 void drawLine(double x1, double y1, double x2, double y2, int colour) {
