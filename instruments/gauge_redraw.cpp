@@ -98,24 +98,24 @@ void watchCell(int i, const GaugeDrawing& drawing) {
 // The drawing each cell was last left showing where its needle's sector is
 // known, with the world width that placed its centre. It only counts while the
 // cell still shows that very drawing.
-struct KnownNeedle {
+// One cache line each.
+struct alignas(64) KnownNeedle {
+  NeedleSector sector{};   // the directions that draw this needle again
   std::uint64_t code = 0;  // no drawing has code 0 (centres lie 17 or more in): nothing known
   float worldWidth = 0.0F;
   float colorBodies = 0.0F;  // with the gauge's number, the needle's colour
-  GaugeDrawing drawing{};
-  NeedleSector sector{};  // the directions that draw this needle again
 };
 KnownNeedle knownNeedles[watchedAreaSlots];
 
 void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& sector) {
-  known = {drawing.code(), worldWidth, colorBodies, drawing, sector};
+  known = {sector, drawing.code(), worldWidth, colorBodies};
 }
 
 // The needle end pixel next to the known one whose sector holds (vx, vy), if
 // there is one: the needle is moved there.
 [[gnu::noinline]] bool moveToNeighbour(int i, double vx, double vy) {
   KnownNeedle& known = knownNeedles[i];
-  const GaugeDrawing& was = known.drawing;
+  const GaugeDrawing was = GaugeDrawing::of(known.code);
   const NeighbourStep step = neighbourHolding(was.endX - was.cx, was.endY - was.cy, vx, vy);
   if (step.sector == nullptr) return false;
   GaugeDrawing now = was;
@@ -125,7 +125,6 @@ void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& s
   const std::uint64_t code = now.code();
   rewatchArea(i, code);
   known.code = code;
-  known.drawing = now;
   known.sector = *step.sector;
   return true;
 }
@@ -141,7 +140,7 @@ bool redrawKnownNeedle(int i, std::uint64_t shown) {
   const float vy = bodies.vy[i];
   if (!directionIsPredictable(vx, vy)) return false;
   if (pointsInto(known.sector, vx, vy)) {
-    markNeedleRows(known.drawing);
+    markNeedleRows(GaugeDrawing::of(known.code));
     return true;
   }
   return moveToNeighbour(i, vx, vy);
