@@ -189,6 +189,8 @@ void remember(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
 }  // namespace
 
 void redrawGauge(int i) {
+  // The other ways are out of line, so that this one, which most gauges
+  // take, stays small.
   const std::optional<std::uint64_t> shown = i < watchedAreaSlots ? watchedDrawing(i) : std::nullopt;
   if (shown && redrawKnownNeedle(i, *shown)) return;
   redrawAfresh(i, shown);

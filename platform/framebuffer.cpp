@@ -102,7 +102,8 @@ void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
 }
 
 // A line with an end off the screen, however far: only the steps whose
-// major coordinate lies on the screen are visited.
+// major coordinate lies on the screen are visited. Out of line, so that
+// drawLine's common case stays small.
 [[gnu::noinline]] void clippedLine(long long ax, long long ay, long long bx, long long by, int colour) {
   const long long dx = bx - ax, dy = by - ay;
   const long long adx = std::llabs(dx), ady = std::llabs(dy);
