@@ -79,26 +79,36 @@ void fillPixels(long long x1, long long y1, long long x2, long long y2, int colo
   for (long long y = y1; y <= y2; ++y) plotRun(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), colour);
 }
 
-// A line with both ends on the screen, so every pixel of it is. What it
-// changes is gathered in locals and written once at the end (a pixel store
-// may alias anything, so the screen's own fields would otherwise be reloaded
-// and stored again after every pixel).
-void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
-  const auto c = static_cast<std::uint8_t>(colour & 15);
-  std::uint32_t touched = 0;
+// Pixels stored one by one in one colour, with what they change gathered in
+// locals and written to the screen's own fields once, at the end: a pixel
+// store may alias anything, so those fields would otherwise be reloaded and
+// stored again after every pixel.
+struct PixelStores {
+  std::uint8_t colour;
+  std::uint32_t touched = 0;  // watched areas with a changed pixel
   bool changed = false;
-  forEachLinePixel(ax, ay, bx, by, [&](int x, int y) {
+
+  explicit PixelStores(int c) : colour(static_cast<std::uint8_t>(c & 15)) {}
+  void store(int x, int y) {
     std::uint8_t& p = screen.pixels[y][x];
-    if (p == c) return;
-    p = c;
+    if (p == colour) return;
+    p = colour;
     screen.rowChanged[y] = true;
     touched |= screen.watch.rows[y] & screen.watch.columns[x];
     changed = true;
-  });
-  if (changed) {
+  }
+  void finish() const {
+    if (!changed) return;
     screen.changed = true;
     screen.watch.intact &= ~touched;
   }
+};
+
+// A line with both ends on the screen, so every pixel of it is.
+void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
+  PixelStores stores(colour);
+  forEachLinePixel(ax, ay, bx, by, [&](int x, int y) { stores.store(x, y); });
+  stores.finish();
 }
 
 // A line with an end off the screen, however far: only the steps whose
@@ -219,23 +229,9 @@ void setPixel(double x, double y, int colour) {
 
 void plotPixels(int x, int y, const PixelOffset* offsets, int count, int colour) {
   logDrawing({Drawing::plotPixels, static_cast<double>(x), static_cast<double>(y), static_cast<double>(count), 0, colour});
-  // As lineOnScreen: what the pixels change is gathered in locals.
-  const auto c = static_cast<std::uint8_t>(colour & 15);
-  std::uint32_t touched = 0;
-  bool changed = false;
-  for (int k = 0; k < count; ++k) {
-    const int px = x + offsets[k].dx, py = y + offsets[k].dy;
-    std::uint8_t& p = screen.pixels[py][px];
-    if (p == c) continue;
-    p = c;
-    screen.rowChanged[py] = true;
-    touched |= screen.watch.rows[py] & screen.watch.columns[px];
-    changed = true;
-  }
-  if (changed) {
-    screen.changed = true;
-    screen.watch.intact &= ~touched;
-  }
+  PixelStores stores(colour);
+  for (int k = 0; k < count; ++k) stores.store(x + offsets[k].dx, y + offsets[k].dy);
+  stores.finish();
 }
 
 void drawLine(double x1, double y1, double x2, double y2, int colour) {
