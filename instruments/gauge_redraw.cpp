@@ -96,9 +96,8 @@ void watchCell(int i, const GaugeDrawing& drawing) {
 }
 
 // The drawing each cell was last left showing where its needle's sector is
-// known, with the world width that placed its centre. It only counts while the
-// cell still shows that very drawing.
-// One cache line each.
+// known, with the world width that placed its centre; one cache line each. It
+// only counts while the cell still shows that very drawing.
 struct alignas(64) KnownNeedle {
   NeedleSector sector{};   // the directions that draw this needle again
   std::uint64_t code = 0;  // no drawing has code 0 (centres lie 17 or more in): nothing known
