@@ -184,6 +184,18 @@ class WindowTest(unittest.TestCase):
                 self.assertIn("DISPLAY", lines[0])
                 self.assertIn(named, lines[0], "names the display it could not reach")
 
+    def test_an_argument_is_refused_before_the_display_is_touched(self):
+        # With a live display: a program that took the argument would open its window and run on.
+        with XSession() as x:
+            for args in (["--help"], ["-h"], ["x"], [""], ["--time", "5", "1:g"]):
+                with self.subTest(args=args):
+                    r = subprocess.run([PROGRAM, *args], env=x.env, capture_output=True, text=True, timeout=10)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertEqual(r.stderr, "gravbox takes no arguments; see gravbox(6) and gravbox-replay --help\n")
+                    self.assertEqual(r.stdout, "")
+            self.assertEqual(x.run("xdotool", "search", "--name", "^gravbox$", check=False).stdout, "",
+                             "no window was opened")
+
     def test_sigterm_and_sigint_end_cleanly_running_or_halted(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             for halt in (False, True):
