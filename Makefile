@@ -144,6 +144,8 @@ PREFIX ?= /usr/local
 PREFIX_DIR = $(abspath $(patsubst ~/%,$(HOME)/%,$(PREFIX)))
 GAMESDIR ?= $(if $(filter $(HOME)/%,$(PREFIX_DIR)),bin,games)
 INSTALLED_LIST = $(BUILD_DIR)/gravbox-installed.txt
+INSTALLED_FOLDERS = $(BUILD_DIR)/gravbox-installed-folders.txt
+INSTALL_STAGE = $(abspath $(BUILD_DIR))/install-stage
 
 .PHONY: build-commands package check-package install uninstall
 
@@ -160,17 +162,29 @@ package: build-commands
 check-package: deps package
 	python3 packaging/check-package $(BUILD_DIR)
 
+# The folders that the install makes are those of a trial install into a
+# staging folder that do not exist yet; they are kept, with those of an
+# earlier install not yet undone, for `make uninstall`.
 install: build-commands
 	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=$(GAMESDIR)
+	rm -rf $(INSTALL_STAGE)
+	DESTDIR=$(INSTALL_STAGE) cmake --install $(BUILD_DIR) --prefix $(PREFIX_DIR) >/dev/null
+	@cd $(INSTALL_STAGE) && find . -mindepth 1 -type d | sed 's|^\.||' | \
+	  while IFS= read -r d; do [ -d "$$d" ] || printf '%s\n' "$$d"; done > folders.txt
+	@cat $(wildcard $(INSTALLED_FOLDERS)) $(INSTALL_STAGE)/folders.txt | LC_ALL=C sort -u > $(INSTALL_STAGE)/all-folders.txt
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX_DIR) --strip
 	cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
+	@mv $(INSTALL_STAGE)/all-folders.txt $(INSTALLED_FOLDERS)
+	@rm -rf $(INSTALL_STAGE)
 
-# Removes exactly what the last `make install` put there.
+# Removes exactly what the last `make install` put there: its files, then the
+# folders it made, deepest first, each only once it is empty.
 uninstall:
 	@test -f $(INSTALLED_LIST) || { echo "gravbox: nothing to uninstall: $(INSTALLED_LIST) is missing; run it from the build that installed" >&2; exit 1; }
 	xargs -d '\n' rm -f -- < $(INSTALLED_LIST)
-	xargs -d '\n' -n 1 dirname < $(INSTALLED_LIST) | grep '/doc/gravbox$$' | sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
-	rm -f $(INSTALLED_LIST)
+	@if [ -f $(INSTALLED_FOLDERS) ]; then LC_ALL=C sort -r $(INSTALLED_FOLDERS) | \
+	  while IFS= read -r d; do [ ! -d "$$d" ] || rmdir --ignore-fail-on-non-empty -- "$$d"; done; fi
+	rm -f $(INSTALLED_LIST) $(INSTALLED_FOLDERS)
 
 # The browser version: build-web/site/ is the whole site (index.html, the
 # WebAssembly module, its script and style sheet), static files for any web

@@ -1,7 +1,7 @@
 #pragma once
-// The host behind the platform services: a real window (SDL) or the headless
-// framebuffer of the tests, benchmarks and replays. The program's own code
-// never knows which one it runs on.
+// The host behind the platform services: a real window (SDL), the headless
+// framebuffer of the tests, benchmarks and replays, or the web page's canvas.
+// The program's own code never knows which one it runs on.
 
 namespace gravbox {
 
@@ -17,7 +17,9 @@ class Host {
   virtual void openScreen() = 0;
 
   // Runs once per keyboard poll, so once per pass of the main loop: the host
-  // takes in its events and shows the framebuffer when it is due. Never waits.
+  // takes in its events and shows the framebuffer when it is due. It returns
+  // at once while the simulation runs; a host may wait for its next event
+  // while the simulation is halted and no key waits (the window does).
   virtual void service() = 0;
 
   // The time of day in seconds, as the clock service gives it.

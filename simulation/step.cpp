@@ -28,8 +28,11 @@ void drawPassWith(void (*gauge)(int)) {
   }
 }
 
-// The pass as the rule says it, for bodies first..last: every pair in turn,
-// each capture as it comes.
+// The plain pass, for bodies first..last: each body i takes the pull of every
+// other body j from 0 to last, in that order (its velocity gains pull × its
+// offset to j, then is scaled by friction when it is on); a pull above the capture
+// threshold means j captures i instead: j takes i's mass, and i respawns and
+// goes on with the partners after j.
 void gravityFrom(int first, int last, bool friction) {
   for (int i = first; i <= last; ++i) {
     // Body i's own fields stay in registers while its partners are visited;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the stages of `make test` one after another, each through make, shows
 their output as it comes, and ends with one line per stage and the total:
-"N passed, N failed" alone on the last line. A stage that fails does not stop
-the ones after it; the exit status is 1 when any check failed.
+"N passed, N failed" (and ", N skipped" when a stage skipped checks) alone on
+the last line. A stage that fails does not stop the ones after it; the exit
+status is 1 when any check failed.
 
 Usage: stages.py MAKE STAGE [STAGE ...], where each STAGE is a make target,
 test-KIND or KIND, with KIND one of those in COUNTS below.

@@ -1,6 +1,6 @@
 // The module's face to the page's script: plain numbers and one text buffer,
 // since a WebAssembly call passes nothing else. The page runs a link's run as
-// read_link, start, then run_passes in slices, with present once a frame.
+// read_parameter for each parameter and read_link_end, start, then run_passes in slices, with present once a frame.
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@ namespace {
 // Made when the display opens: at the loss nothing is formatted or allocated.
 char lostLine[320];
 int lostLineLength = 0;
+int lossReportFd = STDERR_FILENO;
 
 bool driverIs(const char* name) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -36,18 +38,39 @@ void* waylandDisplay = nullptr;  // the Wayland connection, when SDL runs on one
 // A library SDL has already loaded, or nullptr; the program never loads one itself.
 void* loadedLibrary(const char* name) { return dlopen(name, RTLD_LAZY | RTLD_NOLOAD); }
 
-}  // namespace
-
-void watchDisplayConnection(const char* name, SDL_Window* window) {
+void prepareLostLine(const char* name) {
   const int n = std::snprintf(lostLine, sizeof lostLine,
                               "gravbox: lost the display %s (its server ended or the session closed); "
                               "start gravbox again when the desktop is back\n",
                               name);
   lostLineLength = n < 0 ? 0 : std::min(n, static_cast<int>(sizeof lostLine) - 1);
+}
+
+// libSDL2 links libX11, so it is there before SDL starts; an SDL that loads it
+// only at its start gets the handler once it has started.
+void setXHandler() {
+  void* x11 = loadedLibrary("libX11.so.6");
+  auto set = x11 != nullptr ? reinterpret_cast<SetXIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler")) : nullptr;
+  if (set != nullptr) set(onXConnectionBroken);
+}
+
+}  // namespace
+
+void watchXConnection(const char* name) {
+  prepareLostLine(name);
+  setXHandler();
+  // A request written to a server that has just ended raises SIGPIPE, which
+  // would end the program without a word; ignored, the write fails and Xlib
+  // calls the handler.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void reportLossOn(int fd) { lossReportFd = fd; }
+
+void watchDisplayConnection(const char* name, SDL_Window* window) {
+  prepareLostLine(name);
   if (driverIs("x11")) {
-    void* x11 = loadedLibrary("libX11.so.6");
-    auto set = x11 != nullptr ? reinterpret_cast<SetXIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler")) : nullptr;
-    if (set != nullptr) set(onXConnectionBroken);
+    setXHandler();
   } else if (driverIs("wayland")) {
     // SDL turns a broken connection into a quit event, but not always (seen
     // with libdecor): the host asks libwayland itself whenever it takes events.
@@ -64,7 +87,7 @@ void watchDisplayConnection(const char* name, SDL_Window* window) {
 bool displayConnectionLost() { return waylandDisplay != nullptr && waylandDisplayError(waylandDisplay) != 0; }
 
 void endOnLostDisplay() {
-  if (write(STDERR_FILENO, lostLine, static_cast<std::size_t>(lostLineLength)) < 0) _exit(1);
+  if (write(lossReportFd, lostLine, static_cast<std::size_t>(lostLineLength)) < 0) _exit(1);
   _exit(1);
 }
 

@@ -59,14 +59,20 @@ SdlHost::~SdlHost() = default;
 
 namespace {
 
+// A variable of the environment that names a display; an empty one names none.
+const char* displayVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
 // Which video drivers to try. A user's SDL_VIDEODRIVER is taken as it is; else
 // only the desktops that the environment names, so that a machine without one
 // gets a clear report instead of SDL's silent, invisible fallback.
 const char* chooseDrivers(bool& userChose) {
   userChose = std::getenv("SDL_VIDEODRIVER") != nullptr;
   if (userChose) return nullptr;
-  const bool x11 = std::getenv("DISPLAY") != nullptr;
-  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  const bool x11 = displayVariable("DISPLAY") != nullptr;
+  const bool wayland = displayVariable("WAYLAND_DISPLAY") != nullptr;
   if (x11 && wayland) return "wayland,x11";
   if (wayland) return "wayland";
   if (x11) return "x11";
@@ -77,33 +83,92 @@ bool isInvisibleDriver(const char* name) {
   return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
 }
 
+// A value from the environment as a message shows it: in quotes, on one line,
+// every byte that is not printable ASCII as '?', a long one cut short, so that
+// a stray escape or newline in it cannot garble the terminal or the report.
+struct Quoted {
+  char text[72];
+  explicit Quoted(const char* value) {
+    constexpr std::size_t longest = sizeof text - 6;  // room for the quotes, "..." and the end
+    std::size_t n = 0;
+    text[n++] = '\'';
+    for (const char* c = value; *c != '\0'; ++c) {
+      if (n == longest + 1) {
+        std::memcpy(text + n, "...", 3);
+        n += 3;
+        break;
+      }
+      const auto byte = static_cast<unsigned char>(*c);
+      text[n++] = byte >= 32 && byte < 127 ? *c : '?';
+    }
+    text[n++] = '\'';
+    text[n] = '\0';
+  }
+};
+
 // The display the environment names, as the user would recognise it.
 void nameDisplay(char* out, std::size_t size) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = displayVariable("DISPLAY");
+  const char* wayland = displayVariable("WAYLAND_DISPLAY");
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   if (chosen != nullptr)
-    std::snprintf(out, size, "through SDL_VIDEODRIVER=%s", chosen);
+    std::snprintf(out, size, "through SDL_VIDEODRIVER=%s", Quoted(chosen).text);
   else if (x11 != nullptr && wayland != nullptr)
-    std::snprintf(out, size, "%s (Wayland) or %s (X11)", wayland, x11);
+    std::snprintf(out, size, "%s (Wayland) or %s (X11)", Quoted(wayland).text, Quoted(x11).text);
   else if (wayland != nullptr)
-    std::snprintf(out, size, "%s (Wayland)", wayland);
+    std::snprintf(out, size, "%s (Wayland)", Quoted(wayland).text);
   else if (x11 != nullptr)
-    std::snprintf(out, size, "%s", x11);
+    std::snprintf(out, size, "%s", Quoted(x11).text);
+}
+
+// The display that the lost-display line names: the one SDL runs on.
+void nameDriversDisplay(char* out, std::size_t size, const char* driver) {
+  const char* x11 = displayVariable("DISPLAY");
+  const char* wayland = displayVariable("WAYLAND_DISPLAY");
+  const char* value = std::strcmp(driver, "wayland") == 0 ? wayland : std::strcmp(driver, "x11") == 0 ? x11 : nullptr;
+  if (value != nullptr)
+    std::snprintf(out, size, "%s", Quoted(value).text);
+  else
+    nameDisplay(out, size);
+}
+
+// Why there is no desktop to try: each variable not set, or set but empty.
+void noDesktopReason(char* out, std::size_t size) {
+  const auto state = [](const char* name) { return std::getenv(name) == nullptr ? "not set" : "empty"; };
+  const char* x11 = state("DISPLAY");
+  const char* wayland = state("WAYLAND_DISPLAY");
+  if (std::strcmp(x11, wayland) == 0)
+    std::snprintf(out, size, "no desktop session found: DISPLAY and WAYLAND_DISPLAY are %s", x11);
+  else
+    std::snprintf(out, size, "no desktop session found: DISPLAY is %s and WAYLAND_DISPLAY is %s", x11, wayland);
+}
+
+// SDL says only "x11 not available" when Xlib cannot connect, which reads like
+// a build without X11: say what failed instead, for the drivers we chose.
+const char* whyNotOpened(const char* drivers, const char* sdlError) {
+  if (drivers == nullptr || std::strstr(sdlError, "not available") == nullptr) return sdlError;
+  if (std::strcmp(drivers, "x11") == 0) return "no X server answers there, or it refused the connection";
+  if (std::strcmp(drivers, "wayland") == 0) return "no Wayland compositor answers there";
+  return "neither a Wayland compositor nor an X server answers there";
 }
 
 // Libraries tried on the way (Wayland's, when its socket is missing) write
 // complaints of their own; the program reports in one line of its own.
+// The lost-display line still reaches the real stderr meanwhile.
 class QuietStderr {
  public:
   QuietStderr() : saved_(dup(STDERR_FILENO)) {
     const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (saved_ >= 0 && null >= 0) {
+      reportLossOn(saved_);
+      dup2(null, STDERR_FILENO);
+    }
     if (null >= 0) close(null);
   }
   ~QuietStderr() {
     if (saved_ < 0) return;
     dup2(saved_, STDERR_FILENO);
+    reportLossOn(STDERR_FILENO);
     close(saved_);
   }
   QuietStderr(const QuietStderr&) = delete;
@@ -136,17 +201,27 @@ void SdlHost::openScreen() {
   nameDisplay(s.displayName, sizeof s.displayName);
   bool userChose = false;
   const char* drivers = chooseDrivers(userChose);
-  if (drivers != nullptr && drivers[0] == '\0')
-    failToOpen(*this, "a window", nullptr, "no desktop session found: DISPLAY and WAYLAND_DISPLAY are not set");
+  if (drivers != nullptr && drivers[0] == '\0') {
+    char reason[120];
+    noDesktopReason(reason, sizeof reason);
+    failToOpen(*this, "a window", nullptr, reason);
+  }
   if (drivers != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
 
+  // SDL's start-up already talks to the X server: a server that ends then
+  // must give the same line as one that ends later.
+  char lostName[sizeof s.displayName];
+  nameDriversDisplay(lostName, sizeof lostName, "x11");
+  if (displayVariable("DISPLAY") != nullptr) watchXConnection(lostName);
   int started = 0;
   {
     QuietStderr quiet;
     started = SDL_Init(SDL_INIT_VIDEO);
   }
-  if (started != 0) failToOpen(*this, "a window", s.displayName, SDL_GetError());
+  if (started != 0) failToOpen(*this, "a window", s.displayName, whyNotOpened(drivers, SDL_GetError()));
   s.sdlStarted = true;
+  nameDriversDisplay(lostName, sizeof lostName, SDL_GetCurrentVideoDriver());
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchXConnection(lostName);
   if (!userChose && isInvisibleDriver(SDL_GetCurrentVideoDriver()))
     failToOpen(*this, "a window", s.displayName, "SDL found no desktop, only an invisible one");
   // X11's own framebuffer (shared memory) beats a renderer here; Wayland has
@@ -164,7 +239,7 @@ void SdlHost::openScreen() {
   s.window = SDL_CreateWindow("gravbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
   if (s.window == nullptr) failToOpen(*this, "a full-screen window", s.displayName, SDL_GetError());
-  watchDisplayConnection(s.displayName, s.window);
+  watchDisplayConnection(lostName, s.window);
   SDL_ShowCursor(SDL_DISABLE);  // there is no pointer input
   SDL_StartTextInput();
 

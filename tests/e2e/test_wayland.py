@@ -66,7 +66,7 @@ class WaylandTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - lost, 1.0, "ends within a second of the compositor's end")
                 lines = p.stderr.read().decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
-                self.assertIn("lost the display gravbox-test", lines[0])
+                self.assertIn("lost the display 'gravbox-test'", lines[0])
             finally:
                 weston.stop()
 

@@ -164,10 +164,13 @@ class WindowTest(unittest.TestCase):
 
     def test_no_display_is_one_clear_line_and_status_one(self):
         cases = [
-            ({}, "no desktop session"),
-            ({"DISPLAY": ":97"}, ":97"),
+            ({}, "no desktop session found: DISPLAY and WAYLAND_DISPLAY are not set"),
+            ({"DISPLAY": ""}, "no desktop session found: DISPLAY is empty"),
+            ({"DISPLAY": ":97"}, "':97' (no X server answers there"),
+            # Shown quoted, with what a terminal would act on made harmless.
+            ({"DISPLAY": "\x1b[2J:97\n"}, "'?[2J:97?'"),
             # A Wayland display that is not there makes libwayland complain on its own: still one line.
-            ({"DISPLAY": ":97", "WAYLAND_DISPLAY": "wayland-97"}, "wayland-97"),
+            ({"DISPLAY": ":97", "WAYLAND_DISPLAY": "wayland-97"}, "'wayland-97'"),
         ]
         for env_change, named in cases:
             with self.subTest(env_change):
@@ -182,7 +185,21 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(len(lines), 1, r.stderr)
                 self.assertIn("display", lines[0])
                 self.assertIn("DISPLAY", lines[0])
-                self.assertIn(named, lines[0], "names the display it could not reach")
+                self.assertIn(named, lines[0], "names the display it could not reach, or why none")
+                self.assertNotIn("not available", lines[0], "SDL's words, which read as a build without X11")
+                self.assertTrue(all(" " <= c <= "~" for c in lines[0]), repr(lines[0]))
+
+    def test_an_argument_is_refused_before_the_display_is_touched(self):
+        # With a live display: a program that took the argument would open its window and run on.
+        with XSession() as x:
+            for args in (["--help"], ["-h"], ["x"], [""], ["--time", "5", "1:g"]):
+                with self.subTest(args=args):
+                    r = subprocess.run([PROGRAM, *args], env=x.env, capture_output=True, text=True, timeout=10)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertEqual(r.stderr, "gravbox takes no arguments; see gravbox(6) and gravbox-replay --help\n")
+                    self.assertEqual(r.stdout, "")
+            self.assertEqual(x.run("xdotool", "search", "--name", "^gravbox$", check=False).stdout, "",
+                             "no window was opened")
 
     def test_sigterm_and_sigint_end_cleanly_running_or_halted(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
@@ -248,7 +265,28 @@ class WindowTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - lost, 1.0, "ends within a second of the server's end")
                 lines = p.stderr.read().decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
-                self.assertIn("lost the display " + x.display, lines[0])
+                self.assertIn("lost the display '%s'" % x.display, lines[0])
+
+    def test_a_display_lost_during_start_up_is_one_line_too(self):
+        # The server ends while SDL starts and makes the window (the first ~130 ms),
+        # before any picture. Killed before the program connects, it could not
+        # open the display, which its own line says instead.
+        for sig, delay in ((signal.SIGKILL, 0.0), (signal.SIGKILL, 0.01), (signal.SIGKILL, 0.03),
+                           (signal.SIGKILL, 0.06), (signal.SIGKILL, 0.1), (signal.SIGKILL, 0.15),
+                           (signal.SIGTERM, 0.03), (signal.SIGTERM, 0.1)):
+            with self.subTest(signal=sig, delay=delay), XSession() as x:
+                p = subprocess.Popen([PROGRAM], env=x.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                x.processes.insert(1, p)
+                time.sleep(delay)
+                x.xvfb.send_signal(sig)
+                x.xvfb.wait()
+                for f in x.server_files():  # SIGKILL leaves them
+                    os.remove(f)
+                self.assertEqual(wait_for_exit(p, 5.0), 1)
+                lines = p.stderr.read().decode(errors="replace").splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], r"^gravbox: (lost the display|cannot open a window on the display) '%s' "
+                                 % x.display)
 
     def test_a_session_leaves_no_server_socket_behind(self):
         with XSession(window_manager=True) as x:

@@ -232,7 +232,11 @@ class XSession:
         return last
 
     def run(self, *args, check=True):
-        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=30)
+        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=30)
+        if check and r.returncode != 0:  # with the tool's own words, which CalledProcessError leaves out
+            raise RuntimeError("%s on %s failed, status %d: %s"
+                               % (" ".join(args), self.display, r.returncode, r.stderr.strip() or "no message"))
+        return r
 
     def wait_for_window(self, title="gravbox", timeout=30.0, process=None):
         # Generous: a loaded machine (a parallel test run beside a sanitizer build) starts slowly.
@@ -265,9 +269,14 @@ class XSession:
         self.run("xdotool", "key", "--delay", "20", *names)
 
     def screenshot(self):
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
-                              capture_output=True, timeout=30).stdout
-        return parse_xwd(data)
+        # One retry: under a heavy load xwd has once failed a grab (status 1) that
+        # the next one made; a second failure is reported with what xwd said.
+        for attempt in (1, 2):
+            r = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=30)
+            if r.returncode == 0:
+                return parse_xwd(r.stdout)
+        raise RuntimeError("xwd -root on %s failed twice, status %d: %s"
+                           % (self.display, r.returncode, r.stderr.decode(errors="replace").strip() or "no message"))
 
 
 def wait_for_exit(process, timeout):
