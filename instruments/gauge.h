@@ -27,8 +27,11 @@ inline constexpr float needleLength = 8.0F;
 inline constexpr int needleEndReach =
     static_cast<int>(needleLength) + (needleLength > static_cast<float>(static_cast<int>(needleLength)) ? 1 : 0);
 
-static_assert(needleLength > 0.0F && needleEndReach < gaugeFaceHalfWidth && gaugeFaceHalfWidth < gaugeOutlineHalfWidth,
+static_assert(needleEndReach <= gaugeFaceHalfWidth && gaugeFaceHalfWidth < gaugeOutlineHalfWidth,
               "a needle lies on its face, and the face inside its outline");
+// The quick redraw's sectors of directions take a needle end's pixel to be
+// narrower than a half turn seen from the centre.
+static_assert(needleLength >= 1.0F, "a needle at least a pixel long");
 
 // What body i's gauge shows: the centre of its cell, the far end of its needle
 // and the needle's colour, all as handed to the drawing services.
