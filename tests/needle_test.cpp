@@ -205,7 +205,10 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
           ASSERT_TRUE(cell() == redrawn);
           ++moves;
         }
-  EXPECT_EQ(moves, 2 * (2 * 17 * 16 + 2 * 16 * 16));  // every ordered pair of neighbours in the 17 x 17 square
+  // Every ordered pair of neighbours in the square of ends, 17 x 17 for a
+  // needle 8 long: side by side and diagonal.
+  constexpr int span = 2 * reach + 1;
+  EXPECT_EQ(moves, 2 * (2 * span * (span - 1) + 2 * (span - 1) * (span - 1)));
 }
 
 }  // namespace
