@@ -88,8 +88,9 @@ std::optional<GaugeDrawing> drawingOf(const GaugeLook& look) {
 // within 4e-5 of that value: the heading misses the true direction by at most
 // 5e-7 (the quotient's and arctangent's roundings, pi's single-precision error
 // of 1.5e-7, the rounding of h - pi), cosine and sine add half an ulp, and the
-// float sum cx + 8 c half an ulp of a number below 1024 (3.1e-5). Farther than
-// the margin from a half, both round to the same pixel.
+// float sum of the centre and 8 cos h half an ulp of a number below 1024
+// (3.1e-5); for a needle 8 long. Farther than the margin from a half, both
+// round to the same pixel.
 bool endPixel(float centre, double offset, float& end) {
   const double exact = static_cast<double>(centre) + offset;
   const double nearest = roundHalfEven(exact);
