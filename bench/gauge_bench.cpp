@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "instruments/gauge.h"
-#include "instruments/gauge_redraw.h"
+#include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"

@@ -10,6 +10,29 @@ namespace gravbox {
 inline constexpr int gaugeOutlineColour = 15;
 inline constexpr int gaugeFaceColour = 0;
 
+// A 4 x 4 grid of 36-pixel cells, its first centre 2 pixels left of the
+// world's right edge and 36 below the top; each dial an outline 17 pixels
+// from its centre around a face reaching 16 from it, and a needle 8 long.
+// The quick redraw (instruments/gauge_cache.h) sizes its tables from these.
+inline constexpr int gaugesPerRow = 4;
+inline constexpr float gaugeCellSpacing = 36.0F;
+inline constexpr float firstGaugeLeftOfWorldEdge = 2.0F;
+inline constexpr float firstGaugeY = 36.0F;
+inline constexpr int gaugeOutlineHalfWidth = 17;
+inline constexpr int gaugeFaceHalfWidth = 16;
+inline constexpr float needleLength = 8.0F;
+
+// No needle end lies farther from a whole-pixel centre than this on either
+// axis: the length rounded up, since the end is rounded to the nearest pixel.
+inline constexpr int needleEndReach =
+    static_cast<int>(needleLength) + (needleLength > static_cast<float>(static_cast<int>(needleLength)) ? 1 : 0);
+
+static_assert(needleEndReach <= gaugeFaceHalfWidth && gaugeFaceHalfWidth < gaugeOutlineHalfWidth,
+              "a needle lies on its face, and the face inside its outline");
+// The quick redraw's sectors of directions take a needle end's pixel to be
+// narrower than a half turn seen from the centre.
+static_assert(needleLength >= 1.0F, "a needle at least a pixel long");
+
 // What body i's gauge shows: the centre of its cell, the far end of its needle
 // and the needle's colour, all as handed to the drawing services.
 struct GaugeLook {
@@ -20,39 +43,14 @@ struct GaugeLook {
 
 GaugeLook gaugeLook(int i);
 
-inline constexpr float needleLength = 8.0F;
-// No needle end lies farther from its centre than this on either axis.
-inline constexpr int needleEndReach = static_cast<int>(needleLength);
-// Within this of a half, a needle end predicted from the velocity's direction
-// is too close to call.
-inline constexpr double predictionMargin = 1e-3;
-
-// The needle's far end relative to the centre along the velocity's exact
-// direction: 8 v / |v|, in double.
-struct NeedleOffset {
-  double x, y;
-};
-
-// Body i's look with its needle's far end already rounded to whole pixels,
-// worked out from the direction of the velocity alone, without the heading's
-// arctangent, cosine and sine, and that direction's offset. False where the
-// direction leaves a pixel too close to call (or the velocity is not finite,
-// or the heading takes its overflow branch): the caller then works the look
-// out in full. A body at rest gives the centre and a zero offset.
-bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset);
+// Body i's cell centre into `look`, the rest left as it was.
+void placeGaugeCentre(int i, GaugeLook& look);
 
 // True when vy / vx has no single-precision value: vx is 0, or so small that
 // the quotient would overflow. The products are exact in double precision.
 inline bool quotientOverflows(float vx, float vy) {
   constexpr double largest = std::numeric_limits<float>::max();
   return vx == 0.0F || static_cast<double>(absoluteValue(vy)) > largest * static_cast<double>(absoluteValue(vx));
-}
-
-// False for the velocities whose needle predictedLook never claims to know
-// (not finite, or a heading in its overflow branch); at rest counts as known.
-inline bool directionIsPredictable(float vx, float vy) {
-  if (vx == 0.0F && vy == 0.0F) return true;
-  return std::isfinite(vx) && std::isfinite(vy) && !quotientOverflows(vx, vy);
 }
 
 // Outline, face, needle: the whole gauge afresh, whatever its cell showed.

@@ -13,6 +13,8 @@ inline constexpr int screenWidth = 640;
 inline constexpr int screenHeight = 480;
 
 inline constexpr int watchedAreaSlots = 32;
+// Each area is one bit of the 32-bit masks below.
+static_assert(watchedAreaSlots <= 32);
 
 // What the screen knows of the areas that their owners watch (platform/screen_watch.h):
 // whether each still shows what its owner last drew there.

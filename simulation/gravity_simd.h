@@ -9,7 +9,9 @@
 namespace gravbox {
 
 // Which instructions the lanes use. Chosen once from what the processor has;
-// the tests set each in turn.
+// the tests set each in turn. Not part of the program's state: a reset keeps
+// it, since it is the machine's choice, not the run's (every set gives the
+// same bodies), and a test picks it before it builds each world.
 enum class LaneSet { none, sse2, avx2 };
 
 LaneSet bestLaneSet();

@@ -1,7 +1,7 @@
 #include "simulation/step.h"
 
 #include "instruments/gauge.h"
-#include "instruments/gauge_redraw.h"
+#include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"

@@ -1,7 +1,11 @@
 #pragma once
 // The program's state in one value: the world constants, the body table, the
-// switches and the lookup tables. Every field is 0 when the program starts, and
-// a reset is assigning ProgramState{}: there is no list of fields to keep.
+// switches, the lookup tables and the gauge cache's mark. Every field is 0 when
+// the program starts, and a reset is assigning ProgramState{}: there is no list
+// of fields to keep, and nothing a run learns outlives it. The one choice kept
+// across resets is the gravity pass's lane set (simulation/gravity_simd.h): it
+// is the processor's, not the run's, every set gives the same bodies, and the
+// tests pick one before they build each world.
 // The names the rules speak of (pi, bodies, showGauges, cosTable, ...) stand
 // for the fields below, so that code and rules read alike.
 
@@ -17,6 +21,12 @@ struct ProgramState {
   BodyTable bodies;
   Switches switches;
   TrigTables trigTables;
+  // Whether the gauge cache's tables hold what this run has learnt
+  // (instruments/gauge_cache.h); the cache empties them before it first looks
+  // at them with this still 0. The tables themselves live with the gauges,
+  // which this layer lies below; they take no part in what the program shows,
+  // only in how quickly.
+  bool gaugeCacheInUse;
 };
 
 extern ProgramState programState;

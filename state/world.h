@@ -9,7 +9,10 @@ struct World {
   float pi;           // 3.1415926 in single precision
   float worldWidth;   // 480
   float worldHeight;  // 480
-  float lastBody;     // 14: bodies 0..14 take part in every pass
+  // 14: bodies 0..14 take part in every pass. Not set by setWorldConstants:
+  // start-up sets it in its own order, after drawing the world's frame and
+  // with the switches (shell/startup.cpp).
+  float lastBody;
 };
 
 // pi and the size of the world, as start-up sets them; the tests and

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "instruments/gauge.h"
+#include "instruments/gauge_cache.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"

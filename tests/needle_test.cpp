@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "instruments/gauge.h"
-#include "instruments/needle_move.h"
-#include "instruments/needle_sector.h"
+#include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "state/program_state.h"
@@ -39,7 +38,7 @@ bool pixelHolding(double vx, double vy, End& end) {
   int holders = 0;
   for (int dy = -reach; dy <= reach; ++dy)
     for (int dx = -reach; dx <= reach; ++dx) {
-      const NeedleSector* s = knownSector(dx, dy);
+      const NeedleSector* s = endSector(dx, dy);
       if (s != nullptr && pointsInto(*s, vx, vy)) {
         end = {dx, dy};
         ++holders;
@@ -63,7 +62,7 @@ class NeedleSectors : public ::testing::Test {
       GaugeLook look{};
       NeedleOffset offset{};
       if (!predictedLook(body, look, offset)) continue;
-      learnSector(offset.x, offset.y, static_cast<int>(look.endX) - centreX, static_cast<int>(look.endY) - centreY);
+      learnEndSector(offset.x, offset.y, static_cast<int>(look.endX) - centreX, static_cast<int>(look.endY) - centreY);
     }
   }
 };
@@ -75,7 +74,7 @@ class NeedleSectors : public ::testing::Test {
 TEST_F(NeedleSectors, ADirectionInASectorGivesItsPixelThroughTheFullLook) {
   int known = 0;
   for (int dy = -reach; dy <= reach; ++dy)
-    for (int dx = -reach; dx <= reach; ++dx) known += knownSector(dx, dy) != nullptr;
+    for (int dx = -reach; dx <= reach; ++dx) known += endSector(dx, dy) != nullptr;
   EXPECT_GT(known, 56) << "the sweep should reach every pixel round the circle";
 
   std::uint32_t seed = 99;
@@ -100,7 +99,7 @@ TEST_F(NeedleSectors, ADirectionInASectorGivesItsPixelThroughTheFullLook) {
   }
   for (int dy = -reach; dy <= reach; ++dy)
     for (int dx = -reach; dx <= reach; ++dx) {
-      const NeedleSector* s = knownSector(dx, dy);
+      const NeedleSector* s = endSector(dx, dy);
       if (s == nullptr) continue;
       for (const double turn : {-1e-6, -1e-9, 1e-9, 1e-6}) {
         for (const auto& [ex, ey] : {std::pair{s->fromX, s->fromY}, std::pair{s->toX, s->toY}}) {
@@ -206,7 +205,10 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
           ASSERT_TRUE(cell() == redrawn);
           ++moves;
         }
-  EXPECT_EQ(moves, 2 * (2 * 17 * 16 + 2 * 16 * 16));  // every ordered pair of neighbours in the 17 x 17 square
+  // Every ordered pair of neighbours in the square of ends, 17 x 17 for a
+  // needle 8 long: side by side and diagonal.
+  constexpr int span = 2 * reach + 1;
+  EXPECT_EQ(moves, 2 * (2 * span * (span - 1) + 2 * (span - 1) * (span - 1)));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The reset that every headless run starts from, and the current host's lifetime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "hosts/headless/headless_host.h"
+#include "instruments/gauge_cache.h"
 #include "platform/faults.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -35,6 +37,27 @@ TEST(ProgramState, ResetLeavesEverythingAsAtProgramStart) {
   EXPECT_EQ(platformState.random.script, nullptr);  // the generator again, not the script
   const ProgramState zero{};
   EXPECT_EQ(std::memcmp(&programState, &zero, sizeof zero), 0);
+}
+
+// What the gauge cache learns in one run is not carried into the next: a
+// reset marks it out of use, and it is emptied before it is next looked at.
+TEST(ProgramState, AResetEmptiesTheGaugeCacheBeforeItsNextUse) {
+  const ScriptedKey gaugesOn[] = {{1, Key::character('g')}};
+  HeadlessHost host(43200.0F, gaugesOn, 200);
+  host.run();
+  const auto empty = [] {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&gaugeCacheTables);
+    return std::all_of(bytes, bytes + sizeof gaugeCacheTables, [](unsigned char b) { return b == 0; });
+  };
+  ASSERT_FALSE(empty()) << "the run should have taught the cache";
+  ASSERT_TRUE(programState.gaugeCacheInUse);
+
+  resetProgramState();
+  EXPECT_FALSE(programState.gaugeCacheInUse);
+  gaugeCache();
+  EXPECT_TRUE(empty());
+  EXPECT_TRUE(programState.gaugeCacheInUse);
+  resetProgramState();
 }
 
 TEST(ProgramState, NamesStandForTheFields) {

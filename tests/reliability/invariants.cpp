@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "instruments/gauge.h"
 #include "panel/picture_catalogue.h"
 #include "platform/faults.h"
 #include "state/program_state.h"
@@ -19,8 +20,11 @@ constexpr int bodiesInUse = 15;
 constexpr int frameColour = 11;
 constexpr int panelLeft = 464;
 constexpr int gaugeOutline = 15;
-// The needle is 8 pixels long; rounded, no pixel of it lies farther than this.
-constexpr int needleReachSquared = 81;
+constexpr int outline = gaugeOutlineHalfWidth;  // from the centre
+constexpr int face = gaugeFaceHalfWidth;
+// No pixel of the rounded needle lies farther from the centre than its
+// length and one more (81 for a needle 8 long).
+constexpr int needleReachSquared = (needleEndReach + 1) * (needleEndReach + 1);
 
 constexpr int pictureTop(int row) { return 16 * row + 290; }
 
@@ -176,7 +180,7 @@ int InvariantChecker::referenceColour(int x, int y) const {
   if (gaugesDrawn_) {
     for (int i = 0; i < bodiesInUse; ++i) {
       const GaugeCell c = gaugeCell(i);
-      if (onBox(x, y, c.cx - 17, c.cy - 17, c.cx + 17, c.cy + 17)) return gaugeOutline;
+      if (onBox(x, y, c.cx - outline, c.cy - outline, c.cx + outline, c.cy + outline)) return gaugeOutline;
       if (x == c.cx && y == c.cy) return needleColour_[i];
     }
   }
@@ -213,7 +217,7 @@ void InvariantChecker::followPass(const Key& taken) {
       for (int i = 0; i < bodiesInUse; ++i) {
         needleColour_[i] = static_cast<int>(15.0F - model_.colorBodies * static_cast<float>(i));
         const GaugeCell c = gaugeCell(i);
-        unmarkRect(c.cx - 17, c.cy - 17, c.cx + 17, c.cy + 17);
+        unmarkRect(c.cx - outline, c.cy - outline, c.cx + outline, c.cy + outline);
       }
     }
   }
@@ -343,17 +347,17 @@ bool InvariantChecker::checkGaugeCells() {
     // Any difference, summed without branches (the compiler vectorizes the
     // runs); the slow look finds the pixel and lets blanked ones pass.
     unsigned bad = pixelAt(c.cx, c.cy) ^ needle;
-    for (int dy = -17; dy <= 17; ++dy) {
+    for (int dy = -outline; dy <= outline; ++dy) {
       const std::uint8_t* row = screen.pixels[c.cy + dy] + c.cx;
-      if (dy == -17 || dy == 17) {
-        for (int dx = -17; dx <= 17; ++dx) bad |= row[dx] ^ gaugeOutline;
+      if (dy == -outline || dy == outline) {
+        for (int dx = -outline; dx <= outline; ++dx) bad |= row[dx] ^ gaugeOutline;
         continue;
       }
-      bad |= (row[-17] ^ gaugeOutline) | (row[17] ^ gaugeOutline);
+      bad |= (row[-outline] ^ gaugeOutline) | (row[outline] ^ gaugeOutline);
       int reach = -1;  // the needle's pixels on this row lie within -reach..reach
       while ((reach + 1) * (reach + 1) + dy * dy <= needleReachSquared) ++reach;
-      for (int dx = -16; dx < -reach; ++dx) bad |= row[dx];
-      for (int dx = reach + 1; dx <= 16; ++dx) bad |= row[dx];
+      for (int dx = -face; dx < -reach; ++dx) bad |= row[dx];
+      for (int dx = reach + 1; dx <= face; ++dx) bad |= row[dx];
       for (int dx = -reach; dx <= reach; ++dx) bad |= static_cast<unsigned>(row[dx] != 0 && row[dx] != needle);
     }
     if (bad != 0 && !checkGaugeCellSlowly(i)) return false;
@@ -363,18 +367,18 @@ bool InvariantChecker::checkGaugeCells() {
 
 bool InvariantChecker::checkGaugeCellSlowly(int i) {
   const GaugeCell c = gaugeCell(i);
-  for (int dy = -17; dy <= 17; ++dy)
-    for (int dx = -17; dx <= 17; ++dx) {
+  for (int dy = -outline; dy <= outline; ++dy)
+    for (int dx = -outline; dx <= outline; ++dx) {
       const int x = c.cx + dx, y = c.cy + dy;
       const int p = pixelAt(x, y);
-      const bool outline = dx == -17 || dx == 17 || dy == -17 || dy == 17;
+      const bool onOutline = dx == -outline || dx == outline || dy == -outline || dy == outline;
       bool fine = false;
-      if (outline) fine = p == gaugeOutline;
+      if (onOutline) fine = p == gaugeOutline;
       else if (dx == 0 && dy == 0) fine = p == needleColour_[i];
       else if (dx * dx + dy * dy > needleReachSquared) fine = p == 0;
       else fine = p == 0 || p == needleColour_[i];
       if (fine || (p == 0 && marked(x, y))) continue;
-      broken("pixel (%d, %d) of gauge %d's %s is colour %d (needle colour %d)", x, y, i, outline ? "outline" : "face",
+      broken("pixel (%d, %d) of gauge %d's %s is colour %d (needle colour %d)", x, y, i, onOutline ? "outline" : "face",
              p, needleColour_[i]);
       return false;
     }

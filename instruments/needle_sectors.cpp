@@ -1,8 +1,11 @@
-#include "instruments/needle_sector.h"
-
+// The velocity directions that put a gauge's needle end on one pixel. Found
+// once per pixel, they let a redraw tell from two cross products, without a
+// square root or the trigonometry, that a needle stays where it is or has
+// moved to the next pixel.
 #include <cmath>
 
 #include "instruments/gauge.h"
+#include "instruments/gauge_cache.h"
 
 namespace gravbox {
 
@@ -47,28 +50,16 @@ struct Edges {
 
 constexpr int reach = needleEndReach;
 
-struct KnownSector {
-  bool known;
-  NeedleSector sector;
-  // The step to the neighbour last found past each edge (from, to); (0, 0)
-  // while none is. Only a hint of where to look first.
-  struct Step {
-    signed char ox, oy;
-  } beyond[2];
-};
-// Filled as needles reach new pixels; each entry depends on its pixel alone,
-// so it stays true for every gauge and every run.
-KnownSector knownSectors[2 * reach + 1][2 * reach + 1];
-
 bool onTable(int dx, int dy) { return dx >= -reach && dx <= reach && dy >= -reach && dy <= reach; }
 
-KnownSector& entry(int dx, int dy) { return knownSectors[dy + reach][dx + reach]; }
+// Each entry depends on its pixel alone, so it holds for every gauge.
+EndSector& entry(GaugeCache& cache, int dx, int dy) { return cache.endSectors[dy + reach][dx + reach]; }
 
 // Whether the neighbour a step (ox, oy) from (dx, dy) has a known sector that
 // holds (vx, vy).
-bool holds(int dx, int dy, int ox, int oy, double vx, double vy) {
+bool holds(GaugeCache& cache, int dx, int dy, int ox, int oy, double vx, double vy) {
   if ((ox == 0 && oy == 0) || !onTable(dx + ox, dy + oy)) return false;
-  const KnownSector& k = entry(dx + ox, dy + oy);
+  const EndSector& k = entry(cache, dx + ox, dy + oy);
   return k.known && pointsInto(k.sector, vx, vy);
 }
 
@@ -91,33 +82,34 @@ bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius,
   return true;
 }
 
-const NeedleSector* knownSector(int dx, int dy) {
+const NeedleSector* endSector(int dx, int dy) {
   if (!onTable(dx, dy)) return nullptr;
-  const KnownSector& k = entry(dx, dy);
+  const EndSector& k = entry(gaugeCache(), dx, dy);
   return k.known ? &k.sector : nullptr;
 }
 
 NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy) {
   if (!onTable(dx, dy)) return {};
-  KnownSector& here = entry(dx, dy);
+  GaugeCache& cache = gaugeCache();
+  EndSector& here = entry(cache, dx, dy);
   // The direction left the sector past its from edge if it is still short of
   // the to edge. The neighbour found there last time is nearly always the one.
   const int side = here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1;
-  KnownSector::Step& last = here.beyond[side];
-  const auto found = [&](int ox, int oy) { return NeighbourStep{ox, oy, &entry(dx + ox, dy + oy).sector}; };
-  if (holds(dx, dy, last.ox, last.oy, vx, vy)) return found(last.ox, last.oy);
+  EndSector::Step& last = here.beyond[side];
+  const auto found = [&](int ox, int oy) { return NeighbourStep{ox, oy, &entry(cache, dx + ox, dy + oy).sector}; };
+  if (holds(cache, dx, dy, last.ox, last.oy, vx, vy)) return found(last.ox, last.oy);
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox)
-      if (holds(dx, dy, ox, oy, vx, vy)) {
+      if (holds(cache, dx, dy, ox, oy, vx, vy)) {
         last = {static_cast<signed char>(ox), static_cast<signed char>(oy)};
         return found(ox, oy);
       }
   return {};
 }
 
-bool learnSector(double offsetX, double offsetY, int dx, int dy) {
+bool learnEndSector(double offsetX, double offsetY, int dx, int dy) {
   if (!onTable(dx, dy)) return false;
-  KnownSector& k = entry(dx, dy);
+  EndSector& k = entry(gaugeCache(), dx, dy);
   if (k.known && pointsInto(k.sector, offsetX, offsetY)) return true;
   // A pixel that the circle crosses twice has two sectors; the latest counts.
   NeedleSector sector{};

@@ -1,13 +1,13 @@
-#include "instruments/gauge_redraw.h"
+#include "instruments/gauge_cache.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "instruments/gauge.h"
-#include "instruments/needle_move.h"
-#include "instruments/needle_sector.h"
 #include "platform/framebuffer.h"
 #include "platform/rounding.h"
 #include "platform/screen_watch.h"
@@ -15,28 +15,53 @@
 
 namespace gravbox {
 
+GaugeCache gaugeCacheTables;
+
+void startGaugeCache() {
+  // All bytes 0 is an empty cache; a plain fill, as no copy of the tables
+  // fits on every host's stack.
+  static_assert(std::is_trivially_copyable_v<GaugeCache>);
+  std::memset(&gaugeCacheTables, 0, sizeof gaugeCacheTables);
+  programState.gaugeCacheInUse = true;
+}
+
 namespace {
 
-constexpr int cellReach = 17;    // the outline lies 17 pixels from the centre
-constexpr int needleReach = 16;  // a needle beyond the face is never remembered
+// The watched area of a cell: its outline and all inside it.
+constexpr int cellReach = gaugeOutlineHalfWidth;
+// A needle that leaves the face is never remembered.
+constexpr int needleReach = gaugeFaceHalfWidth;
+
+// A drawing's code: the centre's x and y in 10 bits each, the needle end's
+// offsets from it (shifted to 0 and up) in 6 bits each, the colour above.
+constexpr unsigned centreBits = 10;
+constexpr unsigned endBits = 6;
+constexpr unsigned colourShift = 2 * centreBits + 2 * endBits;
+static_assert(screenWidth <= 1 << centreBits && screenHeight <= 1 << centreBits, "a centre must fit its field");
+static_assert(2 * needleReach < 1 << endBits, "a needle end's offset must fit its field");
+static_assert(colourShift + 4 <= 64, "a drawing's code must fit 64 bits");
+// The centre lies cellReach or more from the screen's edges, so no drawing
+// has code 0, which a ShownNeedle takes for "nothing known".
+static_assert(cellReach > 0);
 
 // Everything paintGauge hands to the drawing services, as the pixels they
 // round it to: the centre (the outline and face follow from it), the needle's
 // far end and its colour.
 struct GaugeDrawing {
-  int cx, cy;      // 0..1023
+  int cx, cy;
   int endX, endY;  // within needleReach of the centre
   unsigned colour;
 
   std::uint64_t code() const {
     const auto field = [](int v, unsigned shift) { return static_cast<std::uint64_t>(v) << shift; };
-    return field(cx, 0) | field(cy, 10) | field(endX - cx + needleReach, 20) | field(endY - cy + needleReach, 26) |
-           static_cast<std::uint64_t>(colour) << 32U;
+    return field(cx, 0) | field(cy, centreBits) | field(endX - cx + needleReach, 2 * centreBits) |
+           field(endY - cy + needleReach, 2 * centreBits + endBits) | static_cast<std::uint64_t>(colour) << colourShift;
   }
   static GaugeDrawing of(std::uint64_t code) {
     const auto field = [&](unsigned shift, unsigned bits) { return static_cast<int>(code >> shift & ((1U << bits) - 1U)); };
-    const int cx = field(0, 10), cy = field(10, 10);
-    return {cx, cy, cx + field(20, 6) - needleReach, cy + field(26, 6) - needleReach, static_cast<unsigned>(field(32, 4))};
+    const int cx = field(0, centreBits), cy = field(centreBits, centreBits);
+    return {cx, cy, cx + field(2 * centreBits, endBits) - needleReach,
+            cy + field(2 * centreBits + endBits, endBits) - needleReach, static_cast<unsigned>(field(colourShift, 4))};
   }
   bool sameCell(const GaugeDrawing& other) const { return cx == other.cx && cy == other.cy; }
 };
@@ -55,7 +80,23 @@ std::optional<GaugeDrawing> drawingOf(const GaugeLook& look) {
         look.endY - look.cy >= -needleReach && look.endY - look.cy <= needleReach))
     return std::nullopt;  // also every end that is not a number
   return GaugeDrawing{cx, cy, static_cast<int>(toPixel(look.endX)), static_cast<int>(toPixel(look.endY)),
-                 static_cast<unsigned>(look.needleColour) & 15U};
+                      static_cast<unsigned>(look.needleColour) & 15U};
+}
+
+// The needle end on one axis, rounded, from centre + component * (length / the
+// velocity's length) in double. The float end that gaugeLook computes lies
+// within 4e-5 of that value: the heading misses the true direction by at most
+// 5e-7 (the quotient's and arctangent's roundings, pi's single-precision error
+// of 1.5e-7, the rounding of h - pi), cosine and sine add half an ulp, and the
+// float sum of the centre and 8 cos h half an ulp of a number below 1024
+// (3.1e-5); for a needle 8 long. Farther than the margin from a half, both
+// round to the same pixel.
+bool endPixel(float centre, double offset, float& end) {
+  const double exact = static_cast<double>(centre) + offset;
+  const double nearest = roundHalfEven(exact);
+  if (std::fabs(exact - nearest) >= 0.5 - predictionMargin) return false;
+  end = static_cast<float>(nearest);
+  return true;
 }
 
 // Marks the needle's rows as a whole redraw leaves them: its face blanks the
@@ -95,26 +136,11 @@ void watchCell(int i, const GaugeDrawing& drawing) {
             drawing.code());
 }
 
-// The drawing each cell was last left showing where its needle's sector is
-// known, with the world width that placed its centre; one cache line each. It
-// only counts while the cell still shows that very drawing.
-struct alignas(64) KnownNeedle {
-  NeedleSector sector{};   // the directions that draw this needle again
-  std::uint64_t code = 0;  // no drawing has code 0 (centres lie 17 or more in): nothing known
-  float worldWidth = 0.0F;
-  float colorBodies = 0.0F;  // with the gauge's number, the needle's colour
-};
-KnownNeedle knownNeedles[watchedAreaSlots];
-
-void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& sector) {
-  known = {sector, drawing.code(), worldWidth, colorBodies};
-}
-
-// The needle end pixel next to the known one whose sector holds (vx, vy), if
+// The needle end pixel next to the shown one whose sector holds (vx, vy), if
 // there is one: the needle is moved there.
 [[gnu::noinline]] bool moveToNeighbour(int i, double vx, double vy) {
-  KnownNeedle& known = knownNeedles[i];
-  const GaugeDrawing was = GaugeDrawing::of(known.code);
+  ShownNeedle& shown = gaugeCache().shownNeedles[i];
+  const GaugeDrawing was = GaugeDrawing::of(shown.code);
   const NeighbourStep step = neighbourHolding(was.endX - was.cx, was.endY - was.cy, vx, vy);
   if (step.sector == nullptr) return false;
   GaugeDrawing now = was;
@@ -123,47 +149,47 @@ void know(KnownNeedle& known, const GaugeDrawing& drawing, const NeedleSector& s
   moveShownNeedle(was, now);
   const std::uint64_t code = now.code();
   rewatchArea(i, code);
-  known.code = code;
-  known.sector = *step.sector;
+  shown.code = code;
+  shown.sector = *step.sector;
   return true;
 }
 
-// The quick way, for a cell that still shows `shown` with a known needle and
-// a velocity whose direction lies in that needle's sector or a neighbour's:
-// the needle is left as it stands or moved to the next pixel. False when it
-// does not apply.
-bool redrawKnownNeedle(int i, std::uint64_t shown) {
-  const KnownNeedle& known = knownNeedles[i];
-  if (known.code != shown || known.worldWidth != worldWidth || known.colorBodies != colorBodies) return false;
+// The quick ways, for a cell that the watch still vouches for as showing
+// `code`, with a needle whose sector is known and a velocity whose direction
+// lies in that sector or a neighbour's: the needle is left as it stands or
+// moved to the next pixel. False when they do not apply.
+bool redrawShownNeedle(int i, std::uint64_t code) {
+  const ShownNeedle& shown = gaugeCache().shownNeedles[i];
+  if (shown.code != code || shown.worldWidth != worldWidth || shown.colorBodies != colorBodies) return false;
   const float vx = bodies.vx[i];
   const float vy = bodies.vy[i];
   if (!directionIsPredictable(vx, vy)) return false;
-  if (pointsInto(known.sector, vx, vy)) {
-    markNeedleRows(GaugeDrawing::of(known.code));
+  if (pointsInto(shown.sector, vx, vy)) {
+    markNeedleRows(GaugeDrawing::of(shown.code));
     return true;
   }
   return moveToNeighbour(i, vx, vy);
 }
 
-// After a drawing found the slow way: its needle becomes known where its end
-// was predicted (and so lies inside its pixel by the margin).
-void remember(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
-  KnownNeedle& known = knownNeedles[i];
-  known.code = 0;
+// After a drawing found the full way: its needle is kept as shown where its
+// end was predicted (and so lies inside its pixel by the margin).
+void recordShownNeedle(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
+  ShownNeedle& shown = gaugeCache().shownNeedles[i];
+  shown.code = 0;
   const int dx = drawing.endX - drawing.cx;
   const int dy = drawing.endY - drawing.cy;
   if (offset == nullptr || (dx == 0 && dy == 0)) return;  // worked out in full, or at rest: no sector
   // The colour is taken as known only where working it out records no fault,
   // so that leaving it unworked skips none.
   if (!(std::fabs(bodyColour(i)) < static_cast<float>(roundToIntMax))) return;
-  if (!learnSector(offset->x, offset->y, dx, dy)) return;
-  know(known, drawing, *knownSector(dx, dy));
+  if (!learnEndSector(offset->x, offset->y, dx, dy)) return;
+  shown = {*endSector(dx, dy), drawing.code(), worldWidth, colorBodies};
 }
 
 // Where the needle's end pixels are certain from the velocity's direction
 // alone, the look is found without the trigonometry; otherwise it is worked
 // out through the same functions as drawGauge.
-[[gnu::noinline]] void redrawAfresh(int i, std::optional<std::uint64_t> shown) {
+[[gnu::noinline]] void redrawFullLook(int i, std::optional<std::uint64_t> shown) {
   GaugeLook look{};
   NeedleOffset offset{};
   const bool predicted = predictedLook(i, look, offset);
@@ -182,17 +208,35 @@ void remember(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
       paintGauge(look);
     watchCell(i, *drawing);
   }
-  remember(i, *drawing, predicted ? &offset : nullptr);
+  recordShownNeedle(i, *drawing, predicted ? &offset : nullptr);
 }
 
 }  // namespace
+
+bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
+  placeGaugeCentre(i, look);
+  const float vx = bodies.vx[i];
+  const float vy = bodies.vy[i];
+  look.needleColour = roundToInt(bodyColour(i));
+  if (vx == 0.0F && vy == 0.0F) {
+    look.endX = look.cx;
+    look.endY = look.cy;
+    offset = {0.0, 0.0};
+    return true;
+  }
+  if (!directionIsPredictable(vx, vy)) return false;
+  const double scale =
+      static_cast<double>(needleLength) / std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy);
+  offset = {vx * scale, vy * scale};
+  return endPixel(look.cx, offset.x, look.endX) && endPixel(look.cy, offset.y, look.endY);
+}
 
 void redrawGauge(int i) {
   // The other ways are out of line, so that this one, which most gauges
   // take, stays small.
   const std::optional<std::uint64_t> shown = i < watchedAreaSlots ? watchedDrawing(i) : std::nullopt;
-  if (shown && redrawKnownNeedle(i, *shown)) return;
-  redrawAfresh(i, shown);
+  if (shown && redrawShownNeedle(i, *shown)) return;
+  redrawFullLook(i, shown);
 }
 
 }  // namespace gravbox

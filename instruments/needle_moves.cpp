@@ -1,8 +1,11 @@
-#include "instruments/needle_move.h"
-
+// What changes on a gauge's face when its needle's end moves to a neighbouring
+// pixel: only the few pixels that one of the two needles covers and the other
+// does not, worked out once for each end and step.
 #include <algorithm>
 #include <cstdint>
 
+#include "instruments/gauge.h"
+#include "instruments/gauge_cache.h"
 #include "platform/line_steps.h"
 
 namespace gravbox {
@@ -10,9 +13,9 @@ namespace gravbox {
 namespace {
 
 constexpr int reach = needleEndReach;
-constexpr int size = 2 * reach + 1;
+constexpr int size = needleEndSpan;
 
-// A needle's pixels, bit x + 8 of row y + 8 for the pixel (centre + (x, y)).
+// A needle's pixels, bit x + reach of row y + reach for the pixel (centre + (x, y)).
 struct Shape {
   std::uint32_t rows[size];
 };
@@ -23,13 +26,6 @@ Shape shapeOf(int dx, int dy) {
                    [&](int x, int y) { shape.rows[y + reach] |= 1U << static_cast<unsigned>(x + reach); });
   return shape;
 }
-
-struct KnownMove {
-  bool known;
-  NeedleMove move;
-};
-// Worked out on first use; each depends on its end and step alone.
-KnownMove knownMoves[size][size][9];
 
 NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
   const Shape from = shapeOf(dx, dy);
@@ -52,7 +48,7 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
 }  // namespace
 
 const NeedleMove& needleMove(int dx, int dy, int ox, int oy) {
-  KnownMove& k = knownMoves[dy + reach][dx + reach][(oy + 1) * 3 + (ox + 1)];
+  WorkedMove& k = gaugeCache().workedMoves[dy + reach][dx + reach][(oy + 1) * 3 + (ox + 1)];
   if (!k.known) {
     k.move = moveBetween(dx, dy, ox, oy);
     k.known = true;
