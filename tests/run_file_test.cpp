@@ -55,7 +55,7 @@ TEST(RunFile, TheTimeReadsAsTheCommandLineReadsIt) {
   const struct {
     const char* text;
     float time;
-  } cases[] = {{"time -0", 0.0F}, {"time 86399.99", 86399.99F}, {"time .5", 0.5F}};
+  } cases[] = {{"time 1e-400", 0.0F}, {"time -1e-50", 0.0F}, {"time -0", 0.0F}, {"time 86399.99", 86399.99F}, {"time .5", 0.5F}};
   for (const auto& c : cases) {
     RunFile run;
     std::string error;
