@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
 
+#include "hosts/script/body_report.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "replay/gif_writer.h"
@@ -42,15 +44,9 @@ int cannotWrite(const std::string& path, const std::string& why) {
 }
 
 // The report; on stderr when the PNG or GIF takes the standard output.
-bool printResult(std::FILE* out, const Options& options, long passes) {
-  std::fprintf(out, "passes %ld\n", passes);
-  if (options.bodies) {
-    for (int i = 0; i <= lastBodyIndex(); ++i) {
-      const Body b = bodyAt(i);
-      std::fprintf(out, "body %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", i, b.x, b.y, b.vx, b.vy, b.mass, b.prevX,
-                   b.prevY);
-    }
-  }
+bool printResult(std::FILE* out, const Options& options, std::int64_t passes) {
+  std::fprintf(out, "passes %lld\n", static_cast<long long>(passes));
+  if (options.bodies) std::fputs(formatBodies().c_str(), out);
   std::fprintf(out, "screen %016llx\n", static_cast<unsigned long long>(screenHash(screen)));
   return std::fflush(out) == 0 && !std::ferror(out);
 }
