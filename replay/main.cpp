@@ -97,8 +97,6 @@ int runReplay(const Options& options) {
   return 0;
 }
 
-}  // namespace
-
 // A standard stream closed by the caller must stay closed to every write: left
 // free, the first file opened would take its number and the report would go
 // into the picture. Held by a descriptor that refuses writes, it fails as a
@@ -106,13 +104,15 @@ int runReplay(const Options& options) {
 void holdClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int held = ::open("/dev/null", O_RDONLY);
     if (held >= 0 && held != fd) {
       ::dup2(held, fd);
       ::close(held);
     }
   }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   holdClosedStandardStreams();

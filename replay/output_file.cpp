@@ -108,16 +108,17 @@ bool OutputFile::open(const std::string& name, Temporary temporary) {
   }
   if (S_ISLNK(info.st_mode)) {
     // Through to the file the link names, in that file's folder: the link stays.
-    char resolved[PATH_MAX];
-    if (::realpath(name.c_str(), resolved) == nullptr) {
+    if (::stat(name.c_str(), &info) != 0) {
       if (errno != ENOENT) return failed(errno);
       char to[PATH_MAX] = {};
       const ssize_t length = ::readlink(name.c_str(), to, sizeof to - 1);
       if (length > 0) to[length] = '\0';
       return failed("a symbolic link to '" + printable(to) + "', which does not exist");
     }
-    target_ = resolved;
-    if (::stat(resolved, &info) != 0) return failed(errno);
+    // A link of /proc to a pipe or a socket (/dev/stdout) has no path to resolve
+    // to: it is opened by its own name.
+    char resolved[PATH_MAX];
+    if (::realpath(name.c_str(), resolved) != nullptr) target_ = resolved;
   }
   // The file that standard output already writes to (a redirection, or
   // /dev/stdout on a pipe) is written straight through it, and the report goes

@@ -343,6 +343,11 @@ class OutputKindsTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertTrue(r.stdout.startswith(signature))
                 self.assertEqual(r.stderr.decode(), run("--passes", "9", "--bodies", "2:t").stdout)
+        # Standard output named by its link in /proc, as /dev/stdout is: a pipe, written through.
+        r = subprocess.run([REPLAY, "--passes", "9", "--png", "/proc/self/fd/1"], capture_output=True, check=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertEqual(r.stderr.decode(), run("--passes", "9").stdout)
         # A file that is the standard output already is written through it, the report beside.
         with open(self.path("out.png"), "wb") as out:
             r = subprocess.run([REPLAY, "--passes", "9", "--png", self.path("out.png")], stdout=out,
