@@ -91,7 +91,7 @@ int runReplay(const Options& options) {
   }
   if (png && !png->commit()) return fail(png->error());
   if (gif && !gif->commit()) {
-    png->withdraw();
+    if (png) png->withdraw();  // a new picture goes again; one that replaced a file cannot
     return fail(gif->error());
   }
   return 0;
