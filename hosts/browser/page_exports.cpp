@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "hosts/browser/browser_host.h"
