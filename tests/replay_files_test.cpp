@@ -196,6 +196,17 @@ TEST_P(ReplacedFiles, ACommitThatFailsLeavesNoTemporary) {
   EXPECT_TRUE(fs::is_directory(path("late")));
 }
 
+TEST_P(ReplacedFiles, ANewFileCanBeWithdrawnAfterItsCommitAReplacedOneCannot) {
+  std::ofstream(path("old.png")) << "old";
+  OutputFile fresh, replacing;
+  ASSERT_TRUE(fresh.open(path("new.png"), GetParam()) && replacing.open(path("old.png"), GetParam()));
+  EXPECT_FALSE(fresh.withdraw()) << "nothing committed yet";
+  ASSERT_TRUE(fresh.commit() && replacing.commit());
+  EXPECT_TRUE(fresh.withdraw());
+  EXPECT_FALSE(replacing.withdraw()) << "the old file is gone: taking the new one away would lose both";
+  EXPECT_EQ(entries(), std::vector<std::string>{"old.png"});
+}
+
 TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
   const mode_t oldMask = ::umask(022);
   for (const mode_t mode : {0600, 0640, 0604, 0777}) {
