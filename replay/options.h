@@ -26,7 +26,7 @@ inline constexpr const char helpText[] =
     "  --bodies        also print bodies 0 to 14 after the run\n"
     "  --png FILE      write the final screen to FILE as a PNG; - for standard output\n"
     "  --gif FILE      write the run to FILE as an animated GIF; - for standard output\n"
-    "  --every K       with --gif: a frame after every K-th pass, K at most N, and after the last\n"
+    "  --every K       with --gif: a frame after every K-th pass, K at most N\n"
     "  --keys FILE     read PASS:KEY items and time and passes lines from FILE; - for standard input\n"
     "  --help, -h      print this help and run nothing, whatever else is given\n"
     "  --              end the options: every argument after it is a PASS:KEY\n"
