@@ -7,6 +7,7 @@
 #include <span>
 
 #include "hosts/script/scripted_key.h"
+#include "hosts/script/scripted_run.h"
 #include "platform/host.h"
 
 namespace gravbox {
@@ -24,9 +25,9 @@ class BrowserHost : public Host {
   // A typed key into the keyboard buffer; false when the buffer is full.
   bool typeKey(Key key);
 
-  std::int64_t passes() const { return passes_; }
-  bool atPassLimit() const { return passLimit_ >= 0 && passes_ >= passLimit_; }
-  float timeOfDay() const { return timeOfDay_; }  // as given, before the clock's cut
+  std::int64_t passes() const { return run_.passes(); }
+  bool atPassLimit() const { return run_.atPassLimit(); }
+  float timeOfDay() const { return run_.timeOfDay(); }  // as given, before the clock's cut
 
   void openScreen() override {}
   void service() override;
@@ -44,11 +45,7 @@ class BrowserHost : public Host {
   // a link can carry it; nextPoll is the pass whose poll comes next.
   void queue(Key key, std::int64_t nextPoll);
 
-  float timeOfDay_ = 0;
-  std::span<const ScriptedKey> script_;
-  std::size_t nextKey_ = 0;
-  std::int64_t passLimit_ = -1;
-  std::int64_t passes_ = 0;
+  ScriptedRun run_;
 };
 
 }  // namespace gravbox
