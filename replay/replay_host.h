@@ -17,7 +17,8 @@ class ReplayHost : public HeadlessHost {
   ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif, long every,
              ProgressLine* progress = nullptr);
 
-  // Runs start-up and the passes; with a GIF, the frame of the last pass too.
+  // Runs start-up and the passes; with a GIF, the frame of the last pass too,
+  // and always at least one frame.
   // A failed frame ends the run at once: false from captureFailed().
   RunResult run();
 
@@ -27,7 +28,8 @@ class ReplayHost : public HeadlessHost {
   void beforePass(std::int64_t pass) override;
 
  private:
-  void captureAfter(std::int64_t pass);
+  // The frame after `pass`, when it is a multiple of `every`.
+  void captureAfter(std::int64_t pass, long every);
 
   GifWriter* gif_;
   long every_;

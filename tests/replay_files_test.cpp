@@ -565,7 +565,7 @@ std::uint64_t screenAfter(long passes, const std::vector<ScriptedKey>& script) {
   return screenHash(screen);
 }
 
-TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncluded) {
+TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncludedAndNeverNone) {
   const std::vector<ScriptedKey> trails = {{2, Key::character('t')}};
   const std::vector<ScriptedKey> trailsThenExit = {{2, Key::character('t')}, {5, Key::character('x')}};
   const struct {
@@ -578,6 +578,7 @@ TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncluded) {
       {1, 1, trails, {1}},
       {20, 2, trailsThenExit, {2, 4}},          // "x" in pass 5 ends the run
       {20, 5, trailsThenExit, {5}},             // ... after drawing the EXIT button of pass 5
+      {20, 10, trailsThenExit, {5}},            // ended before the first K-th pass: its last screen
   };
   for (const auto& c : cases) {
     const std::string name = std::string("p") + std::to_string(c.passes) + "k" + std::to_string(c.every) + ".gif";
