@@ -509,6 +509,26 @@ describe('a copied link carries the moment', () => {
   });
 });
 
+describe('the example runs', () => {
+  test('each link on the page runs its run, as gravbox-replay draws it, and Go on goes on from there', async () => {
+    const page = await openPage('?time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const links = await page.locator('#examples a').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+    assert.equal(links.length, 3);
+    // In an order where each holds at another pass than the one before, so that its line is new.
+    for (const i of [0, 2, 1]) {
+      const href = links[i];
+      const run = new URLSearchParams(href.slice(1));
+      await page.locator('#examples a').nth(i).click();
+      await waitForLine(page, new RegExp(`^Held at pass ${run.get('passes')}, where the run ends`));
+      assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(run, Number(run.get('passes')))), href);
+    }
+    await page.click('#goon');
+    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 3100);
+    await page.context().close();
+  });
+});
+
 describe('sessions as files', () => {
   test('Save run writes what gravbox-replay --keys reads; Open run plays a file written by hand, or says what is wrong', async () => {
     const page = await openPage('?time=2500.5', { width: 1280, height: 800 });
