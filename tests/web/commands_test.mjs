@@ -1,0 +1,34 @@
+// The command table as the module hands it to the page for its key legend:
+// one line a command, KEY, LABEL, MEANING and BUTTON between tabs.
+//   GRAVBOX_SITE=SITE_DIR node --test commands_test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadSite } from './load_page_module.mjs';
+
+// The program's command string: command n is the key at position n.
+const commandKeys = 'gtcfesphx';
+
+async function commandTable() {
+  const site = await loadSite(process.env.GRAVBOX_SITE);
+  const { program } = await site.page.startProgram(site.module, { link: [], secondsSinceMidnight: 0 });
+  const m = program.exports;
+  const length = m.command_table();
+  return new TextDecoder().decode(new Uint8Array(m.memory.buffer, m.text(), length));
+}
+
+test('the command table holds the command keys in order, each with its panel word and meaning', async () => {
+  const text = await commandTable();
+  assert.ok(text.endsWith('\n'), 'every line ends');
+  const rows = text.slice(0, -1).split('\n').map((line) => line.split('\t'));
+  for (const row of rows) assert.equal(row.length, 4, row.join('|'));
+  assert.equal(rows.map(([key]) => key).join(''), commandKeys);
+  for (const [key, label, meaning, button] of rows) {
+    assert.match(label, /^[A-Z]+$/, key);
+    assert.ok(meaning.length > 0, key);
+    assert.match(button, /^[01]$/, key);
+  }
+  // The seven buttons stand in the rows of their commands' numbers; s and p have none.
+  const buttons = rows.flatMap(([, label, , button], i) => (button === '1' ? [[i + 1, label]] : []));
+  assert.deepEqual(buttons, [[1, 'GAUGES'], [2, 'TRAILS'], [3, 'COLORS'], [4, 'FRICTION'], [5, 'ERASE'],
+                             [8, 'HALT'], [9, 'EXIT']]);
+});
