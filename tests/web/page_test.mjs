@@ -359,7 +359,7 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'save', 'open', 'full', 'link'];
+                   'pace', 'again', 'copy', 'save', 'open', 'full'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);
@@ -401,7 +401,9 @@ describe('the keyboard alone', () => {
     assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'false' });
     // Typed in the link box, a letter is the box's.
     await page.click('#copy');
-    await page.focus('#link');
+    await page.focus('#full');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'link', 'once there is a link, Tab reaches its box');
     await page.keyboard.press('e');
     const keys = (await copiedLink(page)).get('keys').split(',').map((k) => k.split(':')[1]);
     assert.deepEqual(keys, ['g', 't', 'f', 'h', 'h'], 'no Tab, no Enter, no Space, no e from the link box reached the program');
@@ -484,17 +486,16 @@ describe('a copied link carries the moment', () => {
     assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
     await page.click('#again');
     await page.waitForFunction(() => document.getElementById('link').value === '');
+    assert.ok(await page.locator('#link').isHidden(), 'Start again takes the old link away');
     await page.context().close();
 
     const opened = await openPage(`#${copied}`, { width: 1280, height: 800 });
-    await waitForLine(opened, new RegExp(`^Held at pass ${at}, where the run ends: Go on runs on from there\\.$`));
+    await waitForLine(opened, new RegExp(`^Held at pass ${at}, where the run ends: a key or Go on runs on from there\\.$`));
     assert.equal(await passes(opened), at);
     const picture = replayPicture(replayArgsOf(copied, at));
     assertSamePixels(await canvasPixels(opened), picture, 'the copied moment');
     await opened.waitForTimeout(300);
     assert.equal(await passes(opened), at, 'held');
-    assert.equal(await opened.locator('#keys button:disabled').count(), 9, 'no key while held');
-
     await opened.click('#goon');
     await opened.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n, at);
     assert.ok(await opened.locator('#goon').isHidden());
@@ -506,6 +507,18 @@ describe('a copied link carries the moment', () => {
     assertSamePixels(await canvasPixels(opened), replayPicture(replayArgsOf(further, Number(further.get('passes')))), 'after Go on');
     assert.deepEqual(opened.errors, []);
     await opened.context().close();
+  });
+
+  test('a key given to a held run goes on past the hold and is taken in the pass after it', async () => {
+    const page = await openPage('#time=1234.5&passes=2000&keys=100:t', { width: 1280, height: 800 });
+    await waitForLine(page, /^Held at pass 2000, where the run ends: a key or Go on runs on from there\.$/);
+    await page.click('#keys [data-key="h"]');
+    await waitForLine(page, /^Halted$/);
+    assert.ok(await page.locator('#goon').isHidden());
+    const params = await copiedLink(page);
+    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001']]);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, 2001)), 'after h');
+    await page.context().close();
   });
 });
 
