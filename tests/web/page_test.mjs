@@ -97,6 +97,11 @@ describe('a link carries a run', () => {
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
     assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    // The link box takes a line of the bar of its own here: the screen shrinks to its smaller room.
+    await page.waitForTimeout(100);
+    const stage = await page.locator('#stage').boundingBox();
+    const box = await page.locator('#screen').boundingBox();
+    assert.ok(box.height <= stage.height + 0.5 && box.width <= stage.width + 0.5, `${JSON.stringify(box)} in ${JSON.stringify(stage)}`);
     await page.context().close();
   });
 });
@@ -322,6 +327,40 @@ describe('the legend on a phone', () => {
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
+});
+
+describe('every screen size', () => {
+  const sizes = [
+    ['a phone', phone],
+    ['a phone on its side', { ...phone, viewport: { width: 844, height: 390 } }],
+    ['320 px wide', { ...phone, viewport: { width: 320, height: 640 }, deviceScaleFactor: 2 }],
+    ['a short window', { viewport: { width: 1000, height: 400 } }],
+  ];
+  for (const [what, options] of sizes) {
+    test(`${what}: nothing overflows, the screen fits its room and the window, taps do not zoom`, async () => {
+      const page = await openPage('#time=1234.5&passes=500&keys=10:t', options);
+      await waitForLine(page, /^Held at pass 500/);
+      await page.click('#copy');  // the link box too
+      await page.waitForTimeout(200);
+      const layout = await page.evaluate(() => {
+        const box = (e) => e.getBoundingClientRect();
+        const screen = box(document.getElementById('screen'));
+        const stage = box(document.getElementById('stage'));
+        const outside = [...document.querySelectorAll('button:not([hidden]), select, input:not([hidden]), a, p, h1, h2')]
+          .filter((e) => box(e).right > innerWidth + 0.5 || box(e).left < -0.5).map((e) => e.id || e.textContent.slice(0, 20));
+        return {
+          overflow: document.documentElement.scrollWidth - innerWidth,
+          outside,
+          fits: screen.width <= stage.width + 0.5 && screen.height <= stage.height + 0.5 && screen.height <= innerHeight,
+          scale: screen.width / 640,
+          touch: getComputedStyle(document.documentElement).touchAction,
+        };
+      });
+      assert.deepEqual({ ...layout, scale: undefined }, { overflow: 0, outside: [], fits: true, scale: undefined, touch: 'manipulation' });
+      assert.ok(layout.scale > 0.3, `the screen at ${layout.scale.toFixed(2)} of its size`);
+      await page.context().close();
+    });
+  }
 });
 
 describe('the status line', () => {

@@ -404,8 +404,9 @@ function runPage() {
   for (const button of legendKeys) {
     button.addEventListener('click', () => typeKey([button.dataset.key.charCodeAt(0), 0], button.dataset.key));
   }
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
+  // The screen's room changes with the window, full screen, and the bar's
+  // lines (the link box comes and goes).
+  new ResizeObserver(fit).observe(stage);
   window.addEventListener('hashchange', () => {
     link = linkParameters(location);
     start();
