@@ -657,6 +657,11 @@ describe('offline and installable', () => {
         assert.equal(decodePng(await response.body()).width, Number(icon.sizes.split('x')[0]), icon.src);
       }
       assert.deepEqual(failed, [], 'no favicon.ico or other request fails');
+      const cdp = await context.newCDPSession(page);
+      // A test's context is off the record, where Chromium installs nothing; any other reason counts.
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), [],
+                       'Chromium would install it');
 
       await context.setOffline(true);
       await page.goto(`${server.origin}/?time=1234.5&passes=2000&keys=100:t,1500:g`);
