@@ -188,7 +188,8 @@ uninstall:
 
 # The browser version: build-web/site/ is the whole site (index.html, the
 # WebAssembly module, its script and style sheet), static files for any web
-# server. `make web-serve` serves it on 127.0.0.1:WEB_PORT.
+# server. `make web-serve` serves it on 127.0.0.1:WEB_PORT as a static host
+# would (hosts/browser/serve_site.py).
 WEB_DIR = $(BUILD_DIR)-web
 WEB_PORT ?= 8000
 .PHONY: deps-web web web-serve test-web
@@ -199,11 +200,10 @@ deps-web:
 web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON \
 	  -DGRAVBOX_REPLAY=$(CURDIR)/$(BUILD_DIR)/gravbox-replay
-	cmake --build $(WEB_DIR) -j $(JOBS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
 
 web-serve: web
-	@echo "gravbox: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)/site
+	@python3 hosts/browser/serve_site.py $(WEB_DIR)/site $(WEB_PORT)
 
 # The golden runs in the module under node, and the page test in chromium,
 # whose pictures come from the native gravbox-replay.

@@ -13,19 +13,24 @@ void BrowserHost::start(float timeOfDay, std::span<const ScriptedKey> script, st
   resetProgramState();
   useHost(*this);
   run_ = ScriptedRun(timeOfDay, script, passLimit);
+  queued_.clear();
   startUp();
 }
 
 int BrowserHost::runPasses(int count) {
   int ran = 0;
-  for (; ran < count && !atPassLimit(); ++ran) runPass();
+  for (; ran < count && !atPassLimit() && !waitsForKey(); ++ran) runPass();
   return ran;
 }
+
+bool BrowserHost::waitsForKey() const { return !run_.limited() && run_.allKeysQueued() && passChangesNothing(); }
 
 void BrowserHost::queue(Key key, std::int64_t nextPoll) {
   // One key leaves the buffer per pass, oldest first: this one after those already waiting.
   const std::int64_t takenIn = nextPoll + keysWaiting();
-  if (pushKey(key)) pageKeyQueued(static_cast<double>(takenIn), key.text[0], key.text[1]);
+  if (!pushKey(key)) return;
+  queued_.push_back({takenIn, key});
+  pageKeyQueued(static_cast<double>(takenIn), key.text[0], key.text[1]);
 }
 
 void BrowserHost::service() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "hosts/script/scripted_key.h"
 #include "hosts/script/scripted_run.h"
@@ -18,14 +19,27 @@ class BrowserHost : public Host {
   // outlives the run; passLimit < 0 runs without limit.
   void start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit);
 
-  // Runs passes until `count` have run or the pass limit is reached; returns
-  // how many ran. The program's end leaves through the page (see endHere).
+  // Runs passes until `count` have run, the pass limit is reached or the
+  // program waits for a key; returns how many ran. The program's end leaves
+  // through the page (see endHere).
   int runPasses(int count);
+
+  // Halted with no key waiting, typed or still to come in the script, and no
+  // pass limit to run to: the passes would change nothing, so the page runs
+  // none until a key comes, as the window waits. The key's pass is then the
+  // one after the last run. A run with a limit runs every pass up to it, as
+  // gravbox-replay does, so that its report counts them.
+  bool waitsForKey() const;
+
+  // The run goes on past its pass limit, taking keys as before.
+  void liftPassLimit() { run_.liftPassLimit(); }
 
   // A typed key into the keyboard buffer; false when the buffer is full.
   bool typeKey(Key key);
 
   std::int64_t passes() const { return run_.passes(); }
+  // Every key that went into the buffer, typed or scripted, with the pass that takes it.
+  const std::vector<ScriptedKey>& keysQueued() const { return queued_; }
   bool atPassLimit() const { return run_.atPassLimit(); }
   float timeOfDay() const { return run_.timeOfDay(); }  // as given, before the clock's cut
 
@@ -46,6 +60,7 @@ class BrowserHost : public Host {
   void queue(Key key, std::int64_t nextPoll);
 
   ScriptedRun run_;
+  std::vector<ScriptedKey> queued_;
 };
 
 }  // namespace gravbox

@@ -1,16 +1,20 @@
 // The module's face to the page's script: plain numbers and one text buffer,
 // since a WebAssembly call passes nothing else. The page runs a link's run as
-// read_parameter for each parameter and read_link_end, start, then run_passes in slices, with present once a frame.
+// read_parameter for each and read_link_end (or a run file's as
+// read_run_file), start, then run_passes in slices, with present once a frame.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
 #include "hosts/script/body_report.h"
+#include "hosts/script/run_file.h"
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
 #include "platform/platform_state.h"
@@ -24,6 +28,7 @@ namespace {
 
 BrowserHost page;
 LinkReader linkReader;
+std::optional<Link> fileRun;  // a run file's run, which start takes instead of the link's
 
 // Text both ways: a link's parameters in, a report line out.
 constexpr int textCapacity = 1 << 20;
@@ -61,16 +66,49 @@ PAGE_EXPORT("read_parameter") int readParameter(int nameLength, int valueLength)
 // After the last parameter: 0 when the link is good, else as read_parameter.
 PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 : writeText(linkReader.error()); }
 
+// A run file of this many bytes, in the text, read as gravbox-replay --keys
+// reads one; 0 when it is good, else the length of its one error line.
+PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
+  RunFile run;
+  std::string error;
+  if (!readRunFile(std::string_view(text, length), run, error)) return writeText(error);
+  fileRun = Link{run.timeOfDay, run.passLimit.value_or(-1), std::move(run.keys)};
+  return 0;
+}
+
+// The run so far as a run file, into the text: its time, the passes run and
+// the keys they took. Its length, or -1 when it does not fit.
+PAGE_EXPORT("run_file") int runFileText() {
+  RunFile run;
+  run.timeOfDay = page.timeOfDay();
+  if (page.passes() > 0) run.passLimit = page.passes();
+  for (const ScriptedKey& k : page.keysQueued()) {
+    if (k.pass <= page.passes()) run.keys.push_back(k);
+  }
+  const std::string file = formatRunFile(run);
+  return file.size() > textCapacity ? -1 : writeText(file);
+}
+
 // Start-up, on the link's time or else the page's time of day (seconds since
 // local midnight); the host's clock cuts either to whole ticks.
 PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
-  const Link& link = linkReader.link();
+  const Link& link = fileRun ? *fileRun : linkReader.link();
   page.start(link.timeOfDay.value_or(static_cast<float>(pageSecondsSinceMidnight)), link.keys, link.passLimit);
 }
 
 PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count); }
 PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()); }
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
+PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
+PAGE_EXPORT("lift_pass_limit") void liftPassLimit() { page.liftPassLimit(); }
+// The five switches the panel shows, as bits: 1 gauges, 2 trails, 4 body
+// colours, 8 friction, 16 halted.
+PAGE_EXPORT("switches") int pageSwitches() {
+  const float lit[] = {showGauges, showTrails, colorBodies, frictionOn, halted};
+  int bits = 0;
+  for (int i = 0; i < 5; ++i) bits |= lit[i] == 1.0F ? 1 << i : 0;
+  return bits;
+}
 PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
 
 // A typed key: a character, or with first 0 an extended key's scan code. 0 when the buffer was full.

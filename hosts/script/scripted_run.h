@@ -35,6 +35,11 @@ class ScriptedRun {
   }
 
   std::int64_t passes() const { return passes_; }
+  // The page's: a run with no limit and no key still to come can wait for a typed one.
+  bool limited() const { return passLimit_ >= 0; }
+  bool allKeysQueued() const { return nextKey_ == script_.size(); }
+  // The page's Go on: the run continues past its limit.
+  void liftPassLimit() { passLimit_ = -1; }
   float timeOfDay() const { return timeOfDay_; }  // as given, before the clock's cut to whole ticks
 
  private:

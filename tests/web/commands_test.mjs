@@ -1,8 +1,11 @@
 // The command table as the module hands it to the page for its key legend:
-// one line a command, KEY, LABEL, MEANING and BUTTON between tabs.
+// one line a command, KEY, LABEL, MEANING and BUTTON between tabs; and the
+// legend of the page, written out in its HTML, against it.
 //   GRAVBOX_SITE=SITE_DIR node --test commands_test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { loadSite } from './load_page_module.mjs';
 
 // The program's command string: command n is the key at position n.
@@ -31,4 +34,15 @@ test('the command table holds the command keys in order, each with its panel wor
   const buttons = rows.flatMap(([, label, , button], i) => (button === '1' ? [[i + 1, label]] : []));
   assert.deepEqual(buttons, [[1, 'GAUGES'], [2, 'TRAILS'], [3, 'COLORS'], [4, 'FRICTION'], [5, 'ERASE'],
                              [8, 'HALT'], [9, 'EXIT']]);
+});
+
+test('the page\'s key legend is the command table: every command in order, each with its key and meaning', async () => {
+  const rows = (await commandTable()).slice(0, -1).split('\n').map((line) => line.split('\t'));
+  const html = await readFile(path.join(process.env.GRAVBOX_SITE, 'index.html'), 'utf8');
+  const legend = [...html.matchAll(/<button type="button" data-key="(.)" title="([^"]*)"[^>]*><kbd>(.)<\/kbd>/g)]
+    .map(([, key, title, cap]) => [key, title, cap]);
+  assert.deepEqual(legend, rows.map(([key, , meaning]) => [key, meaning, key]));
+  // The switches, and only they, show a state: the keys whose meaning is "on or off", and h.
+  const pressed = [...html.matchAll(/data-key="(.)"[^>]*aria-pressed=/g)].map(([, key]) => key).join('');
+  assert.equal(pressed, rows.filter(([key, , meaning]) => / on or off$/.test(meaning) || key === 'h').map(([key]) => key).join(''));
 });

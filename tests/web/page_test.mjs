@@ -1,7 +1,10 @@
 // The page in real Chromium: a link's run shows gravbox-replay's picture pixel
 // for pixel, typed keys act as in the window, the picture is scaled by whole
 // pixels and centred, the pace control slows the passes, start again works,
-// and hostile links are refused with one line and run nothing.
+// and hostile links are refused with one line and run nothing. Then the page
+// around the program: legend taps on a phone, every screen size, the status
+// line, the keyboard alone, axe-core, an idle halt, copied moments, the
+// example runs, run files, and the page offline.
 //   GRAVBOX_SITE=build-web/site GRAVBOX_REPLAY=build/gravbox-replay node --test page_test.mjs
 // GRAVBOX_SCREENSHOT=FILE also keeps a screenshot of the page.
 import { after, before, describe, test } from 'node:test';
@@ -11,6 +14,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
+import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 
 const site = process.env.GRAVBOX_SITE;
@@ -30,8 +34,12 @@ const line = (page) => page.locator('#line').textContent();
 const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 
 async function waitForLine(page, pattern) {
-  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                             pattern.source, { timeout: 20000 });
+  try {
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
+                               pattern.source, { timeout: 20000 });
+  } catch (e) {
+    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
+  }
 }
 
 // The canvas's 640 x 480 pixels, RGBA.
@@ -65,7 +73,7 @@ async function copiedLink(page) {
   await page.waitForFunction(() => document.getElementById('link').value !== '');
   const copied = await page.locator('#link').inputValue();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), copied);
-  return new URL(copied).searchParams;
+  return new URLSearchParams(new URL(copied).hash.slice(1));
 }
 
 function replayArgsOf(params, passCount) {
@@ -77,7 +85,7 @@ describe('a link carries a run', () => {
   test('its canvas is gravbox-replay\'s picture of the same run, gauges and all', async () => {
     const run = { time: '1234.5', passes: '4000', keys: '100:t,1500:g,3000:c' };
     const page = await openPage(`?${new URLSearchParams(run)}`);
-    await waitForLine(page, /Stopped at the link's last pass/);
+    await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 4000);
     assertSamePixels(await canvasPixels(page),
                      replayPicture(['--time', '1234.5', '--passes', '4000', '100:t', '1500:g', '3000:c']), 'link run');
@@ -88,10 +96,15 @@ describe('a link carries a run', () => {
 
   test('copy link gives the link\'s own run back', async () => {
     const page = await openPage('?time=77.25&passes=900&keys=5:s,400:t');
-    await waitForLine(page, /Stopped at the link's last pass/);
+    await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
     assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    // The link box takes a line of the bar of its own here: the screen shrinks to its smaller room.
+    await page.waitForTimeout(100);
+    const stage = await page.locator('#stage').boundingBox();
+    const box = await page.locator('#screen').boundingBox();
+    assert.ok(box.height <= stage.height + 0.5 && box.width <= stage.width + 0.5, `${JSON.stringify(box)} in ${JSON.stringify(stage)}`);
     await page.context().close();
   });
 });
@@ -126,7 +139,7 @@ describe('typed keys', () => {
 
     // x ends the program: the last screen stays, and start again runs a fresh one.
     await page.keyboard.press('x');
-    await waitForLine(page, /The program ended/);
+    await waitForLine(page, /The program has ended: Start again/);
     const ended = await passes(page);
     await page.waitForTimeout(300);
     assert.equal(await passes(page), ended, 'no pass runs after x');
@@ -147,7 +160,7 @@ describe('the picture', () => {
   for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
     test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
       const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
-      await waitForLine(page, /Stopped at the link's last pass/);
+      await waitForLine(page, /Held at pass \d+, where the run ends/);
       const stage = await page.locator('#stage').boundingBox();
       const box = await page.locator('#screen').boundingBox();
       const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
@@ -275,4 +288,398 @@ describe('hostile links', () => {
       await page.context().close();
     });
   }
+});
+
+const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+const legendKeys = 'gtcfesphx';
+const pressed = (page) => page.evaluate(() => Object.fromEntries(
+  [...document.querySelectorAll('#keys button[aria-pressed]')].map((b) => [b.dataset.key, b.getAttribute('aria-pressed')])));
+const started = (page) => page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+const exactLine = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+
+describe('the legend on a phone', () => {
+  test('taps type the keys: the canvas is gravbox-replay\'s, the switches show, and after x it is off', async () => {
+    const page = await openPage('#time=3000', phone);
+    await started(page);
+    const layout = await page.evaluate(() => ({
+      overflow: document.documentElement.scrollWidth - innerWidth,
+      screen: document.getElementById('screen').getBoundingClientRect().width,
+      buttons: [...document.querySelectorAll('#keys button')].map((b) => b.dataset.key).join(''),
+    }));
+    assert.deepEqual(layout, { overflow: 0, screen: 390, buttons: legendKeys }, 'the screen across the phone, all nine keys');
+    assert.deepEqual(await pressed(page), { g: 'false', t: 'false', c: 'true', f: 'false', h: 'false' });
+    for (const key of ['g', 't', 'f', 'e']) {
+      await page.tap(`#keys [data-key="${key}"]`);
+      await page.waitForTimeout(250);
+    }
+    await page.tap('#keys [data-key="h"]');
+    await waitForLine(page, /^Halted$/);
+    assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'true' });
+    await page.tap('#copy');
+    await page.waitForFunction(() => document.getElementById('link').value !== '');
+    const params = new URLSearchParams(new URL(await page.locator('#link').inputValue()).hash.slice(1));
+    assert.deepEqual(params.get('keys').split(',').map((k) => k.split(':')[1]), ['g', 't', 'f', 'e', 'h']);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, Number(params.get('passes')))),
+                     'after tapping g t f e h');
+
+    await page.tap('#keys [data-key="x"]');
+    await waitForLine(page, /^The program has ended: Start again$/);
+    assert.equal(await page.locator('#keys button:disabled').count(), 9, 'the legend is off once the program has ended');
+    assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'true' }, 'and shows the switches as they were');
+    await page.tap('#again');
+    await page.waitForFunction(() => !document.querySelector('#keys button:disabled'));
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('every screen size', () => {
+  const sizes = [
+    ['a phone', phone],
+    ['a phone on its side', { ...phone, viewport: { width: 844, height: 390 } }],
+    ['320 px wide', { ...phone, viewport: { width: 320, height: 640 }, deviceScaleFactor: 2 }],
+    ['a short window', { viewport: { width: 1000, height: 400 } }],
+  ];
+  for (const [what, options] of sizes) {
+    test(`${what}: nothing overflows, the screen fits its room and the window, taps do not zoom`, async () => {
+      const page = await openPage('#time=1234.5&passes=500&keys=10:t', options);
+      await waitForLine(page, /^Held at pass 500/);
+      await page.click('#copy');  // the link box too
+      await page.waitForTimeout(200);
+      const layout = await page.evaluate(() => {
+        const box = (e) => e.getBoundingClientRect();
+        const screen = box(document.getElementById('screen'));
+        const stage = box(document.getElementById('stage'));
+        const outside = [...document.querySelectorAll('button:not([hidden]), select, input:not([hidden]), a, p, h1, h2')]
+          .filter((e) => box(e).right > innerWidth + 0.5 || box(e).left < -0.5).map((e) => e.id || e.textContent.slice(0, 20));
+        return {
+          overflow: document.documentElement.scrollWidth - innerWidth,
+          outside,
+          fits: screen.width <= stage.width + 0.5 && screen.height <= stage.height + 0.5 && screen.height <= innerHeight,
+          scale: screen.width / 640,
+          touch: getComputedStyle(document.documentElement).touchAction,
+        };
+      });
+      assert.deepEqual({ ...layout, scale: undefined }, { overflow: 0, outside: [], fits: true, scale: undefined, touch: 'manipulation' });
+      assert.ok(layout.scale > 0.3, `the screen at ${layout.scale.toFixed(2)} of its size`);
+      await page.context().close();
+    });
+  }
+});
+
+describe('the status line', () => {
+  test('says what each command changed, once', async () => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    await page.evaluate(() => {
+      window.lineChanges = 0;
+      new MutationObserver(() => { window.lineChanges += 1; })
+        .observe(document.getElementById('line'), { childList: true, characterData: true, subtree: true });
+    });
+    const commands = [
+      ['g', 'Gauges on'], ['t', 'Trails on'], ['c', 'Body colours off'], ['f', 'Friction on'], ['e', 'World erased'],
+      ['s', 'Scatter'], ['p', 'Orbits'], ['g', 'Gauges off'], ['h', 'Halted'], ['Shift+KeyG', 'G is not a command: only lower-case letters count'],
+      ['h', 'Running'], ['x', 'The program has ended: Start again'],
+    ];
+    for (const [key, message] of commands) {
+      await page.keyboard.press(key);
+      await waitForLine(page, exactLine(message));
+    }
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => window.lineChanges), commands.length, 'one message a command');
+    const status = await page.evaluate(() => {
+      const line = document.getElementById('line');
+      const counter = document.getElementById('passes');
+      return [line.getAttribute('role'), counter.getAttribute('role'), counter.tagName, counter.closest('[aria-live]')];
+    });
+    assert.deepEqual(status, ['status', null, 'SPAN', null], 'the line is the one live region; the pass counter is not one');
+    await page.context().close();
+  });
+});
+
+describe('the keyboard alone', () => {
+  test('Tab walks every control in order and back to the screen; letters act wherever the focus is', async () => {
+    const page = await openPage('?time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
+                   'pace', 'again', 'copy', 'save', 'open', 'full'];
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      const name = e.dataset?.key ? `key-${e.dataset.key}` : e.tagName === 'A' ? 'example' : e.id || e.tagName;
+      return { name, ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+    });
+    const walk = [];
+    for (let i = 0; i < order.length; ++i) {
+      await page.keyboard.press('Tab');
+      walk.push(await focused());
+    }
+    assert.deepEqual(walk.map((f) => f.name), order);
+    assert.deepEqual(walk.filter((f) => !f.ring).map((f) => f.name), [], 'every control shows its focus ring');
+    // On past the last control, the focus comes round to the screen again (through the browser's own stop, if any).
+    let back = null;
+    for (let i = 0; i < 3 && back !== 'screen'; ++i) {
+      await page.keyboard.press('Tab');
+      back = (await focused()).name;
+    }
+    assert.equal(back, 'screen');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.notEqual((await focused()).name, 'screen', 'Shift+Tab leaves the screen too');
+
+    // Letters are the program's on the screen, on a legend key and on the pace control; Enter and Space work the button.
+    await page.focus('#screen');
+    await page.keyboard.press('g');
+    await page.focus('#keys [data-key="c"]');
+    await page.keyboard.press('t');
+    await page.focus('#pace');
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.querySelector('[data-key="f"]').getAttribute('aria-pressed') === 'true');
+    assert.equal(await page.locator('#pace').inputValue(), 'fast', 'the letter did not choose a pace');
+    await page.focus('#keys [data-key="h"]');
+    await page.keyboard.press('Enter');
+    await waitForLine(page, /^Halted$/);
+    await page.keyboard.press('Space');
+    await waitForLine(page, /^Running$/);
+    assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'false' });
+    // Typed in the link box, a letter is the box's.
+    await page.click('#copy');
+    await page.focus('#full');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'link', 'once there is a link, Tab reaches its box');
+    await page.keyboard.press('e');
+    const keys = (await copiedLink(page)).get('keys').split(',').map((k) => k.split(':')[1]);
+    assert.deepEqual(keys, ['g', 't', 'f', 'h', 'h'], 'no Tab, no Enter, no Space, no e from the link box reached the program');
+    await page.context().close();
+  });
+});
+
+describe('assistive technology', () => {
+  const axe = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+  for (const [what, query, options] of [['a running page', '?time=3000', undefined], ['a held link on a phone', '#time=3000&passes=500&keys=10:g', phone]]) {
+    test(`axe finds no violation on ${what}`, async () => {
+      const page = await openPage(query, options);
+      await started(page);
+      await page.waitForTimeout(300);
+      await page.evaluate(axe);
+      const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+      const found = result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+      assert.deepEqual(found, []);
+      assert.ok(result.passes.length > 10, 'axe ran its rules');
+      assert.deepEqual(await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        return [c.getAttribute('role'), c.getAttribute('aria-label').length > 20];
+      }), ['img', true]);
+      await page.context().close();
+    });
+  }
+});
+
+describe('halted, the page is idle', () => {
+  test('no pass and under 2 % of a core in 2 s of halt; a key or a legend press wakes it', async (t) => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => {
+      const { metrics } = await cdp.send('Performance.getMetrics');
+      return metrics.find((m) => m.name === 'TaskDuration').value;
+    };
+    const cpu = async () => {
+      const [t0, p0] = [await busy(), await passes(page)];
+      const start = performance.now();
+      await page.waitForTimeout(2000);
+      const [t1, p1] = [await busy(), await passes(page)];
+      return { share: (t1 - t0) / ((performance.now() - start) / 1000), passes: p1 - p0 };
+    };
+    const running = await cpu();
+    assert.ok(running.share > 0.5 && running.passes > 10000, `running: ${JSON.stringify(running)}`);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    await page.waitForTimeout(200);
+    const halted = await cpu();
+    assert.equal(halted.passes, 0, 'no pass runs while halted');
+    assert.ok(halted.share <= 0.02, `halted, the page's main thread was busy ${(halted.share * 100).toFixed(2)} % of the time`);
+    t.diagnostic(`main thread busy: running ${(running.share * 100).toFixed(1)} %, halted ${(halted.share * 100).toFixed(2)} %`);
+    const pass = await passes(page);
+    await page.click('#keys [data-key="h"]');
+    await waitForLine(page, /^Running$/);
+    await page.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n + 1000, pass);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    // The halted stretch does not count: the link's keys replay to the same screen.
+    const params = await copiedLink(page);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, Number(params.get('passes')))), 'halted twice');
+    await page.context().close();
+  });
+});
+
+describe('a copied link carries the moment', () => {
+  test('opened, it holds at the copied pass with the same canvas; Go on runs on and takes keys', async () => {
+    const page = await openPage('?time=4321', { width: 1280, height: 800 });
+    await started(page);
+    await page.keyboard.press('t');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('s');
+    await page.waitForTimeout(300);
+    const copied = await copiedLink(page);
+    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes']);
+    const at = Number(copied.get('passes'));
+    assert.ok(at > Number(copied.get('keys').split(',').at(-1).split(':')[0]), 'the copied pass is the one shown, past the keys');
+    assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
+    await page.click('#again');
+    await page.waitForFunction(() => document.getElementById('link').value === '');
+    assert.ok(await page.locator('#link').isHidden(), 'Start again takes the old link away');
+    await page.context().close();
+
+    const opened = await openPage(`#${copied}`, { width: 1280, height: 800 });
+    await waitForLine(opened, new RegExp(`^Held at pass ${at}, where the run ends: a key or Go on runs on from there\\.$`));
+    assert.equal(await passes(opened), at);
+    const picture = replayPicture(replayArgsOf(copied, at));
+    assertSamePixels(await canvasPixels(opened), picture, 'the copied moment');
+    await opened.waitForTimeout(300);
+    assert.equal(await passes(opened), at, 'held');
+    await opened.click('#goon');
+    await opened.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n, at);
+    assert.ok(await opened.locator('#goon').isHidden());
+    await opened.keyboard.press('h');
+    await waitForLine(opened, /^Halted$/);
+    const further = await copiedLink(opened);
+    assert.ok(Number(further.get('passes')) > at);
+    assert.equal(further.get('keys').split(',').length, copied.get('keys').split(',').length + 1, 'its keys and the h');
+    assertSamePixels(await canvasPixels(opened), replayPicture(replayArgsOf(further, Number(further.get('passes')))), 'after Go on');
+    assert.deepEqual(opened.errors, []);
+    await opened.context().close();
+  });
+
+  test('a key given to a held run goes on past the hold and is taken in the pass after it', async () => {
+    const page = await openPage('#time=1234.5&passes=2000&keys=100:t', { width: 1280, height: 800 });
+    await waitForLine(page, /^Held at pass 2000, where the run ends: a key or Go on runs on from there\.$/);
+    await page.click('#keys [data-key="h"]');
+    await waitForLine(page, /^Halted$/);
+    assert.ok(await page.locator('#goon').isHidden());
+    const params = await copiedLink(page);
+    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001']]);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, 2001)), 'after h');
+    await page.context().close();
+  });
+});
+
+describe('the example runs', () => {
+  test('each link on the page runs its run, as gravbox-replay draws it, and Go on goes on from there', async () => {
+    const page = await openPage('?time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const links = await page.locator('#examples a').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+    assert.equal(links.length, 3);
+    // In an order where each holds at another pass than the one before, so that its line is new.
+    for (const i of [0, 2, 1]) {
+      const href = links[i];
+      const run = new URLSearchParams(href.slice(1));
+      await page.locator('#examples a').nth(i).click();
+      await waitForLine(page, new RegExp(`^Held at pass ${run.get('passes')}, where the run ends`));
+      assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(run, Number(run.get('passes')))), href);
+    }
+    await page.click('#goon');
+    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 3100);
+    await page.context().close();
+  });
+});
+
+describe('sessions as files', () => {
+  test('Save run writes what gravbox-replay --keys reads; Open run plays a file written by hand, or says what is wrong', async () => {
+    const page = await openPage('?time=2500.5', { width: 1280, height: 800 });
+    await started(page);
+    for (const key of ['t', 's', ',', 'g']) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(250);
+    }
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    const saved = path.join(scratch, 'saved-run.txt');
+    await download.saveAs(saved);
+    const text = readFileSync(saved, 'utf8');
+    const shown = await passes(page);
+    assert.match(text, new RegExp(`^time 2500\\.5\\npasses ${shown}\\n(\\d+:\\S+\\n)+$`));
+    assert.deepEqual(text.split('\n').slice(2, -1).map((item) => item.split(':')[1]), ['t', 's', ',', 'g', 'h']);
+    assert.equal(download.suggestedFilename(), `gravbox-run-${shown}.txt`);
+    assertSamePixels(await canvasPixels(page), replayPicture(['--keys', saved]), 'the saved run in gravbox-replay');
+    const gif = path.join(scratch, 'saved-run.gif');
+    execFileSync(replay, ['--keys', saved, '--gif', gif, '--every', String(Math.ceil(shown / 20))]);
+    assert.equal(readFileSync(gif).subarray(0, 6).toString(), 'GIF89a', 'and its GIF');
+
+    // Opened again, on a page of its own: held where it was saved.
+    const open = async (target, name, contents) => {
+      const [chooser] = await Promise.all([target.waitForEvent('filechooser'), target.click('#open')]);
+      await chooser.setFiles({ name, mimeType: 'text/plain', buffer: Buffer.from(contents) });
+    };
+    await open(page, 'saved-run.txt', text);
+    await waitForLine(page, new RegExp(`^Held at pass ${shown}, where the run ends`));
+    assertSamePixels(await canvasPixels(page), replayPicture(['--keys', saved]), 'the saved run opened again');
+
+    const byHand = '# trails, then the gauges\ntime 1234.5   # the README\'s run\npasses 3000\n100:t\n1500:g  2999:c\n';
+    await open(page, 'by-hand.txt', byHand);
+    await waitForLine(page, /^Held at pass 3000, where the run ends/);
+    assertSamePixels(await canvasPixels(page),
+                     replayPicture(['--time', '1234.5', '--passes', '3000', '100:t', '1500:g', '2999:c']), 'a run file by hand');
+
+    await open(page, 'bad.txt', 'time 10\n5:g\npasses 3\n');
+    await waitForLine(page, /^This run file cannot be run: line \d+, column \d+: .+$/);
+    await page.waitForTimeout(200);
+    assert.equal(await passes(page), 3000, 'the run before it is still held there');
+    assert.ok(await page.locator('#goon').isVisible());
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('offline and installable', () => {
+  test('after one visit the page runs without a network; its manifest and icons are served, and no request fails', async () => {
+    const server = await startServer(site);
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    try {
+      const page = await context.newPage();
+      const failed = [];
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      page.on('response', (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); });
+      await page.goto(`${server.origin}/`);
+      await started(page);
+      // Ready once its worker is active, which is after it has kept the site's files.
+      await page.evaluate(() => Promise.race([navigator.serviceWorker.ready, new Promise((_, reject) => {
+        setTimeout(() => reject(new Error('no service worker became active in 10 s')), 10000);
+      })]));
+      const manifest = await page.evaluate(async () => {
+        const href = document.querySelector('link[rel="manifest"]').href;
+        const response = await fetch(href);
+        return { type: response.headers.get('content-type'), body: await response.json() };
+      });
+      assert.equal(manifest.type, 'application/manifest+json');
+      assert.equal(manifest.body.theme_color, '#000000');
+      for (const icon of manifest.body.icons) {
+        const response = await page.request.get(new URL(icon.src, `${server.origin}/`).href);
+        assert.equal(decodePng(await response.body()).width, Number(icon.sizes.split('x')[0]), icon.src);
+      }
+      assert.deepEqual(failed, [], 'no favicon.ico or other request fails');
+      const cdp = await context.newCDPSession(page);
+      // A test's context is off the record, where Chromium installs nothing; any other reason counts.
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), [],
+                       'Chromium would install it');
+
+      await context.setOffline(true);
+      await page.goto(`${server.origin}/?time=1234.5&passes=2000&keys=100:t,1500:g`);
+      await waitForLine(page, /^Held at pass 2000, where the run ends/);
+      assertSamePixels(await canvasPixels(page), replayPicture(['--time', '1234.5', '--passes', '2000', '100:t', '1500:g']),
+                       'a link opened offline');
+      await page.goto(`${server.origin}/`);
+      await started(page);
+      await page.keyboard.press('h');
+      await waitForLine(page, /^Halted$/);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      server.stop();
+    }
+  });
 });
