@@ -1,6 +1,7 @@
 // gravbox-replay: the program's start-up and main loop on the headless host,
-// with keys from the command line; prints the bodies and a hash of the screen,
+// with keys from the command line or a file; prints the bodies and a hash of the screen,
 // and writes the screen as a PNG or the run as an animated GIF.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "replay/atomic_file.h"
 #include "replay/gif_writer.h"
 #include "replay/interrupt_cleanup.h"
+#include "replay/key_file.h"
 #include "replay/options.h"
 #include "replay/png_writer.h"
 #include "replay/printable.h"
@@ -87,12 +89,13 @@ int runReplay(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Asked for on its own, the usage goes to stdout and is no error.
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n", usageLine);
-    return 0;
+  const ParsedOptions parsed = parseOptions(std::span<const char* const>(argv + 1, argc - 1), readKeyFile);
+  if (parsed.help) {
+    // Asked for, the help goes to stdout and is no error.
+    std::printf("%s\n%s", usageLine, helpText);
+    return std::fflush(stdout) == 0 ? 0 : fail(std::string("cannot write the standard output: ") + std::strerror(errno));
   }
-  const ParsedOptions parsed = parseOptions(std::span<const char* const>(argv + 1, argc - 1));
+  if (parsed.error == OptionError::keyFileUnreadable) return fail(parsed.message);
   if (parsed.error != OptionError::none) {
     std::fprintf(stderr, "gravbox-replay: %s\n%s\n", parsed.message.c_str(), usageLine);
     return usageStatus;

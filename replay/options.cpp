@@ -1,9 +1,12 @@
 #include "replay/options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
+#include "hosts/script/run_file.h"
 #include "hosts/script/run_values.h"
+#include "replay/printable.h"
 
 namespace gravbox::replay {
 
@@ -26,14 +29,28 @@ OptionError optionError(ValueProblem problem) {
   return OptionError::none;
 }
 
+bool byPass(const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; }
+
 class Parser {
  public:
-  explicit Parser(std::span<const char* const> args) : args_(args) {}
+  Parser(std::span<const char* const> args, const KeyFileReader& readKeys) : args_(args), readKeys_(readKeys) {}
 
   ParsedOptions run() {
+    // Help wins over everything else on the line, mistakes included.
+    for (const char* arg : args_) {
+      const std::string_view a = arg;
+      if (a == "--") break;
+      if (a == "--help" || a == "-h") {
+        result_.help = true;
+        return std::move(result_);
+      }
+    }
+    bool optionsEnded = false;
     for (next_ = 0; next_ < args_.size() && result_.error == OptionError::none;) {
       const std::string_view arg = args_[next_++];
-      if (isOption(arg)) {
+      if (!optionsEnded && arg == "--") {
+        optionsEnded = true;
+      } else if (!optionsEnded && isOption(arg)) {
         option(arg);
       } else {
         event(arg);
@@ -65,6 +82,16 @@ class Parser {
       return std::nullopt;
     }
     return std::string_view(args_[next_++]);
+  }
+
+  std::optional<std::string> fileName(std::string_view option) {
+    const auto text = value(option, "a file name");
+    if (!text) return std::nullopt;
+    if (text->empty()) {
+      fail(OptionError::emptyFileName, std::string(option) + " needs a file name, not ''");
+      return std::nullopt;
+    }
+    return std::string(*text);
   }
 
   std::optional<long> count(std::string_view option) {
@@ -100,7 +127,11 @@ class Parser {
       std::optional<std::string>& path = arg == "--png" ? o.png : o.gif;
       bool seen = path.has_value();
       if (!firstTime(arg, seen)) return;
-      if (const auto text = value(arg, "a file name")) path = std::string(*text);
+      path = fileName(arg);
+    } else if (arg == "--keys") {
+      bool seen = keys_.has_value();
+      if (!firstTime(arg, seen)) return;
+      keys_ = fileName(arg);
     } else {
       fail(OptionError::unknownOption, "unknown option " + quoted(arg));
     }
@@ -115,22 +146,47 @@ class Parser {
     }
   }
 
+  // The file's keys, time and passes into the options, where the command line left room.
+  void readKeyFile() {
+    std::string text, why;
+    const std::string shown = *keys_ == "-" ? "the standard input" : printable(*keys_);
+    if (!readKeys_(*keys_, text, why)) return fail(OptionError::keyFileUnreadable, "cannot read " + shown + ": " + why);
+    RunFile run;
+    std::string error;
+    if (!readRunFile(text, run, error)) return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
+    Options& o = result_.options;
+    if (run.timeOfDay && !seenTime_) o.timeOfDay = *run.timeOfDay;
+    if (run.passLimit && !seenPasses_) o.passes = *run.passLimit;
+    // The file's keys first at each pass: they were typed before the command line's were added.
+    std::stable_sort(o.events.begin(), o.events.end(), byPass);
+    std::vector<ScriptedKey> merged;
+    merged.reserve(run.keys.size() + o.events.size());
+    std::merge(run.keys.begin(), run.keys.end(), o.events.begin(), o.events.end(), std::back_inserter(merged), byPass);
+    o.events = std::move(merged);
+  }
+
   void finalChecks() {
     Options& o = result_.options;
+    if (keys_) readKeyFile();
+    if (result_.error != OptionError::none) return;
     if (o.gif && !seenEvery_) {
       fail(OptionError::gifWithoutEvery, "--gif needs --every K");
     } else if (seenEvery_ && !o.gif) {
       fail(OptionError::everyWithoutGif, "--every needs --gif FILE");
     } else if (o.png && o.gif && *o.png == *o.gif) {
       fail(OptionError::sameFile, "--png and --gif name the same file " + quoted(*o.png));
+    } else if (o.gif && o.every > o.passes) {
+      fail(OptionError::everyBeyondPasses, "--every " + std::to_string(o.every) + " is more than the " +
+                                               std::to_string(o.passes) + " passes: the GIF would have no frame");
     }
-    std::stable_sort(o.events.begin(), o.events.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
+    std::stable_sort(o.events.begin(), o.events.end(), byPass);
     ValueError error;
     if (!keysWithinPasses(o.events, o.passes, error)) fail(optionError(error.problem), error.message);
   }
 
   std::span<const char* const> args_;
+  const KeyFileReader& readKeys_;
+  std::optional<std::string> keys_;  // --keys FILE
   std::size_t next_ = 0;
   ParsedOptions result_;
   bool seenTime_ = false, seenPasses_ = false, seenEvery_ = false;
@@ -138,6 +194,8 @@ class Parser {
 
 }  // namespace
 
-ParsedOptions parseOptions(std::span<const char* const> args) { return Parser(args).run(); }
+ParsedOptions parseOptions(std::span<const char* const> args, const KeyFileReader& readKeys) {
+  return Parser(args, readKeys).run();
+}
 
 }  // namespace gravbox::replay

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of gravbox-replay: what to run and what to write.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +14,23 @@ namespace gravbox::replay {
 
 inline constexpr const char usageLine[] =
     "usage: gravbox-replay [--time SECONDS] [--passes N] [--bodies] [--png FILE] "
-    "[--gif FILE --every K] [PASS:KEY ...]";
+    "[--gif FILE --every K] [--keys FILE] [--] [PASS:KEY ...]";
+
+// What --help prints: the usage, then every option with one line of meaning,
+// as the manual page has them.
+inline constexpr const char helpText[] =
+    "Runs gravbox without a window, with a fixed time of day and scripted keys, and prints\n"
+    "the passes run, the bodies with --bodies, and a hash of the final screen.\n"
+    "  --time SECONDS  the time of day the run starts at, 0 <= SECONDS < 86400 (default 43200)\n"
+    "  --passes N      how many passes of the main loop to run, at least 1 (default 1000)\n"
+    "  --bodies        also print bodies 0 to 14 after the run\n"
+    "  --png FILE      write the final screen to FILE as a PNG\n"
+    "  --gif FILE      write the run to FILE as an animated GIF\n"
+    "  --every K       with --gif: a frame after every K-th pass, K at most N, and after the last\n"
+    "  --keys FILE     read PASS:KEY items and time and passes lines from FILE; - for standard input\n"
+    "  --help, -h      print this help and run nothing, whatever else is given\n"
+    "  --              end the options: every argument after it is a PASS:KEY\n"
+    "  PASS:KEY        make KEY pending when pass PASS (from 1) polls the keyboard\n";
 
 struct Options {
   float timeOfDay = 43200.0F;         // seconds since midnight, 0 <= t < 86400
@@ -38,16 +55,26 @@ enum class OptionError {
   gifWithoutEvery,
   everyWithoutGif,
   sameFile,         // --png and --gif name one file
+  emptyFileName,    // --png '', --gif '', --keys ''
+  everyBeyondPasses,  // --every larger than the pass count: a GIF without a frame
+  keyFileMalformed,   // a --keys file that is not a run file
+  keyFileUnreadable,  // a --keys file that cannot be read: no usage error, a failure
 };
 
 struct ParsedOptions {
+  bool help = false;  // --help or -h before any "--": print the help, run nothing
   Options options;
   OptionError error = OptionError::none;
   std::string message;  // one line saying what is wrong, when error is not none
 };
 
-// args are the arguments after the program's name.
-ParsedOptions parseOptions(std::span<const char* const> args);
+// The text of a --keys file, whole; false with the reason when it cannot be read.
+using KeyFileReader = std::function<bool(const std::string& name, std::string& text, std::string& why)>;
+
+// args are the arguments after the program's name; --keys files are read by readKeys.
+// The time and passes of a --keys file give way to --time and --passes, and its
+// keys come before the command line's at the same pass.
+ParsedOptions parseOptions(std::span<const char* const> args, const KeyFileReader& readKeys);
 
 // keyNamed, the key names of PASS:KEY, comes from hosts/script/run_values.h.
 

@@ -14,6 +14,8 @@ void runPass(void (*step)()) {
   step();
 }
 
+bool passChangesNothing() { return halted == 1.0F && keysWaiting() == 0; }
+
 void mainLoop(void (*step)()) {
   for (;;) runPass(step);
 }

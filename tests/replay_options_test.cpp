@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,31 @@
 namespace gravbox::replay {
 namespace {
 
-ParsedOptions parse(std::initializer_list<const char*> args) {
+// Key files by name, in memory; any other name cannot be read.
+struct KeyFiles {
+  std::map<std::string, std::string> texts;
+  bool operator()(const std::string& name, std::string& text, std::string& why) const {
+    const auto found = texts.find(name);
+    if (found == texts.end()) {
+      why = "No such file or directory";
+      return false;
+    }
+    text = found->second;
+    return true;
+  }
+};
+
+const KeyFileReader noFiles = KeyFiles{};
+
+ParsedOptions parse(std::initializer_list<const char*> args, const KeyFileReader& files = noFiles) {
   const std::vector<const char*> v(args);
-  return parseOptions(v);
+  return parseOptions(v, files);
+}
+
+std::vector<std::string> shown(const std::vector<ScriptedKey>& keys) {
+  std::vector<std::string> out;
+  for (const ScriptedKey& k : keys) out.push_back(std::to_string(k.pass) + ":" + std::string(k.key.view()));
+  return out;
 }
 
 std::string keyText(const Key& k) { return std::string(k.view()); }
@@ -180,9 +203,22 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
       {{"--gif", "a.gif"}, OptionError::gifWithoutEvery, "--every"},
       {{"--every", "3"}, OptionError::everyWithoutGif, "--gif"},
       {{"--png", "same", "--gif", "same", "--every", "1"}, OptionError::sameFile, "same"},
+      {{"--png", "-", "--gif", "-", "--every", "1"}, OptionError::sameFile, "'-'"},
+      {{"--png", ""}, OptionError::emptyFileName, "--png"},
+      {{"--gif", "", "--every", "1"}, OptionError::emptyFileName, "--gif"},
+      {{"--keys", ""}, OptionError::emptyFileName, "--keys"},
+      {{"--keys", "a", "--keys", "b"}, OptionError::repeatedOption, "--keys"},
+      {{"--passes", "10", "--gif", "a.gif", "--every", "11"}, OptionError::everyBeyondPasses, "--every 11"},
+      {{"--gif", "a.gif", "--every", "1001"}, OptionError::everyBeyondPasses, "1000 passes"},
+      {{"--", "--bodies"}, OptionError::malformedEvent, "--bodies"},
+      {{"--", "--help"}, OptionError::malformedEvent, "--help"},
+      {{"--", "-h"}, OptionError::malformedEvent, "-h"},
+      {{"--passes", "--", "1:g"}, OptionError::missingValue, "--passes"},
+      {{"--keys", "missing.txt"}, OptionError::keyFileUnreadable, "cannot read missing.txt: No such file"},
+      {{"--keys", "-"}, OptionError::keyFileUnreadable, "cannot read the standard input: "},
   };
   for (const auto& c : cases) {
-    const ParsedOptions p = parseOptions(c.args);
+    const ParsedOptions p = parseOptions(c.args, noFiles);
     const std::string shown = c.args.empty() ? "" : c.args[0];
     EXPECT_EQ(p.error, c.error) << shown << ": " << p.message;
     EXPECT_NE(p.message.find(c.mentions), std::string::npos) << shown << ": " << p.message;
@@ -195,22 +231,76 @@ TEST(ReplayOptions, AcceptedOptionsPrintBackToTheSameRun) {
   const std::vector<std::vector<const char*>> cases = {
       {},
       {"--time", "1e-45", "--passes", "9", "1:UP", "1::", "1:space", "1: ", "9:F12", "2:Tab"},
-      {"--time", "43200.0019531250001", "--bodies", "--png", "-3:g", "--gif", "", "--every", "2"},
+      {"--time", "43200.0019531250001", "--bodies", "--png", "-3:g", "--gif", "-", "--every", "2"},
+      {"--", "1:-", "2:#"},
       {"--time", "86399.99", "--gif", "a b", "--every", "7", "3:x", "1:enter", "3:g"},
   };
   for (const auto& args : cases) {
-    const ParsedOptions p = parseOptions(args);
+    const ParsedOptions p = parseOptions(args, noFiles);
     ASSERT_EQ(p.error, OptionError::none) << p.message;
     const std::vector<std::string> printed = optionArguments(p.options);
     std::vector<const char*> again;
     for (const std::string& a : printed) again.push_back(a.c_str());
-    const ParsedOptions q = parseOptions(again);
+    const ParsedOptions q = parseOptions(again, noFiles);
     ASSERT_EQ(q.error, OptionError::none) << q.message;
     EXPECT_TRUE(sameOptions(p.options, q.options)) << (args.empty() ? "" : args[0]);
   }
   // The comparison itself tells runs apart.
   EXPECT_FALSE(sameOptions(parse({"1:g"}).options, parse({"1:G"}).options));
   EXPECT_FALSE(sameOptions(parse({"--time", "0"}).options, parse({"--time", "1e-45"}).options));
+}
+
+TEST(ReplayOptions, AKeyFileGivesWayToTheCommandLine) {
+  const KeyFiles files{{{"run.txt", "time 100\npasses 50\n5:g 3:t\n5:h # and halt\n"}, {"bare.txt", "2:g"}}};
+  const ParsedOptions p = parse({"5:c", "--keys", "run.txt", "3:x", "--passes", "60", "1:e"}, files);
+  ASSERT_EQ(p.error, OptionError::none) << p.message;
+  EXPECT_EQ(p.options.timeOfDay, 100.0F) << "the file's time, since the command line gives none";
+  EXPECT_EQ(p.options.passes, 60) << "--passes over the file's";
+  // By pass; at one pass the file's keys first, then the command line's in their order.
+  EXPECT_EQ(shown(p.options.events), (std::vector<std::string>{"1:e", "3:t", "3:x", "5:g", "5:h", "5:c"}));
+
+  const ParsedOptions q = parse({"--time", "7", "--keys", "bare.txt"}, files);
+  ASSERT_EQ(q.error, OptionError::none) << q.message;
+  EXPECT_EQ(q.options.timeOfDay, 7.0F);
+  EXPECT_EQ(q.options.passes, 1000);
+  EXPECT_EQ(shown(q.options.events), (std::vector<std::string>{"2:g"}));
+}
+
+TEST(ReplayOptions, AKeyFileThatIsNoRunFileIsRefusedByItsLineAndColumn) {
+  const KeyFiles files{{{"bad.txt", "1:g\n  2:nokey\n"}, {"late.txt", "9:g"}, {"-", "passes 3\n4:g"}}};
+  const struct {
+    std::vector<const char*> args;
+    OptionError error;
+    const char* message;
+  } cases[] = {
+      {{"--keys", "bad.txt"}, OptionError::keyFileMalformed,
+       "--keys bad.txt, line 2, column 3: event '2:nokey': unknown key 'nokey'"},
+      {{"--keys", "-"}, OptionError::keyFileMalformed,
+       "--keys the standard input, line 2, column 1: key at pass 4 comes after the last pass, 3"},
+      // Within the file's own passes, but not within those of the command line.
+      {{"--passes", "5", "--keys", "late.txt"}, OptionError::eventAfterLastPass,
+       "key at pass 9 comes after the last pass, 5"},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions p = parseOptions(c.args, files);
+    EXPECT_EQ(p.error, c.error) << c.args[1];
+    EXPECT_EQ(p.message.substr(0, std::string(c.message).size()), c.message) << c.args[1];
+    EXPECT_TRUE(p.options.events.empty()) << "nothing to run";
+  }
+}
+
+TEST(ReplayOptions, HelpWinsOverEverythingBeforeTheEndOfTheOptions) {
+  for (const auto& args : std::vector<std::vector<const char*>>{
+           {"--help"}, {"-h"}, {"--passes", "ten", "--help"}, {"--frobnicate", "-h", "--"}, {"1:g", "--help"}}) {
+    const ParsedOptions p = parseOptions(args, noFiles);
+    EXPECT_TRUE(p.help) << args[0];
+    EXPECT_EQ(p.error, OptionError::none) << args[0];
+  }
+  EXPECT_FALSE(parse({"--", "--help"}).help);
+  // The help names every option that the parser takes.
+  for (const char* option : {"--time", "--passes", "--bodies", "--png", "--gif", "--every", "--keys", "--help", "-h",
+                             "  --  ", "PASS:KEY"})
+    EXPECT_NE(std::string_view(helpText).find(option), std::string_view::npos) << option;
 }
 
 TEST(ReplayOptions, TheFirstErrorIsTheOneReported) {

@@ -14,7 +14,7 @@ namespace {
 TEST(RunValues, SecondsAreReadAsStdFromCharsReadsThem) {
   const char* cases[] = {
       "0", "-0", "43200", "43200.0019531250001", "0.1", ".5", "5.", "-.5", "1.e1", "1E5", "-0.5e2", "00001",
-      "1e-40", "1e-45", "7e-46", "1e-50", "1e39", "-1e39", "3.4028235e38", "3.40282356e38", "3.40282357e38",
+      "1e-40", "1e-45", "7e-46", "1e-50", "-1e-400", "1e-400", "1e39", "-1e39", "3.4028235e38", "3.40282356e38", "3.40282357e38",
       "1.17549435e-38", "1e999999999999", "1e-99999999999", "0e99999", "0.00000000000000000000000001e30",
       "1e", "1e+", "+1", " 5", "5 ", "inf", "-inf", "INFINITY", "nan", "nan(1)", "0x1p3", "1.5e3x", ".", "-",
       ".e1", "e1", "", "1..2", "--1", "1e1.5",
@@ -25,7 +25,14 @@ TEST(RunValues, SecondsAreReadAsStdFromCharsReadsThem) {
     const bool whole = end == text + std::strlen(text);
     ValueError error;
     const auto seconds = secondsValue("--time", text, error);
-    if (ec == std::errc{} && whole && std::isfinite(expected)) {
+    // from_chars calls a value too small for a float out of range; it reads as 0 here.
+    const bool underflow = ec == std::errc::result_out_of_range && whole && std::strpbrk(text, "123456789") &&
+                           std::strstr(text, "e-") != nullptr;
+    if (underflow) {
+      ASSERT_TRUE(seconds) << text << ": " << error.message;
+      EXPECT_EQ(*seconds, 0.0F) << text;
+      EXPECT_EQ(std::signbit(*seconds), text[0] == '-') << text;
+    } else if (ec == std::errc{} && whole && std::isfinite(expected)) {
       ASSERT_TRUE(seconds) << text << ": " << error.message;
       EXPECT_EQ(std::memcmp(&*seconds, &expected, sizeof expected), 0) << text << " gave " << *seconds;
     } else {

@@ -22,8 +22,12 @@ void BrowserHost::start(float timeOfDay, std::span<const ScriptedKey> script, st
 
 int BrowserHost::runPasses(int count) {
   int ran = 0;
-  for (; ran < count && !atPassLimit(); ++ran) runPass();
+  for (; ran < count && !atPassLimit() && !waitsForKey(); ++ran) runPass();
   return ran;
+}
+
+bool BrowserHost::waitsForKey() const {
+  return passLimit_ < 0 && nextKey_ == script_.size() && passChangesNothing();
 }
 
 void BrowserHost::queue(Key key, std::int64_t nextPoll) {

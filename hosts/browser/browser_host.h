@@ -17,9 +17,20 @@ class BrowserHost : public Host {
   // outlives the run; passLimit < 0 runs without limit.
   void start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit);
 
-  // Runs passes until `count` have run or the pass limit is reached; returns
-  // how many ran. The program's end leaves through the page (see endHere).
+  // Runs passes until `count` have run, the pass limit is reached or the
+  // program waits for a key; returns how many ran. The program's end leaves
+  // through the page (see endHere).
   int runPasses(int count);
+
+  // Halted with no key waiting, typed or still to come in the script, and no
+  // pass limit to run to: the passes would change nothing, so the page runs
+  // none until a key comes, as the window waits. The key's pass is then the
+  // one after the last run. A run with a limit runs every pass up to it, as
+  // gravbox-replay does, so that its report counts them.
+  bool waitsForKey() const;
+
+  // The run goes on past its pass limit, taking keys as before.
+  void liftPassLimit() { passLimit_ = -1; }
 
   // A typed key into the keyboard buffer; false when the buffer is full.
   bool typeKey(Key key);

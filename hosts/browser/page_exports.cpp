@@ -68,6 +68,16 @@ PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
 PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count); }
 PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()); }
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
+PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
+PAGE_EXPORT("lift_pass_limit") void liftPassLimit() { page.liftPassLimit(); }
+// The five switches the panel shows, as bits: 1 gauges, 2 trails, 4 body
+// colours, 8 friction, 16 halted.
+PAGE_EXPORT("switches") int pageSwitches() {
+  const float lit[] = {showGauges, showTrails, colorBodies, frictionOn, halted};
+  int bits = 0;
+  for (int i = 0; i < 5; ++i) bits |= lit[i] == 1.0F ? 1 << i : 0;
+  return bits;
+}
 PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
 
 // A typed key: a character, or with first 0 an extended key's scan code. 0 when the buffer was full.

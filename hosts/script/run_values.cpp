@@ -37,15 +37,14 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
 }
 
 // The finite decimal forms that std::from_chars reads as a whole float:
-// -?(D+(.D*)?|.D+)([eE][+-]?D+)? . Sets `nonZero` when a mantissa digit is not 0.
-bool isDecimal(std::string_view t, bool& nonZero) {
+// -?(D+(.D*)?|.D+)([eE][+-]?D+)? .
+bool isDecimal(std::string_view t) {
   std::size_t i = 0;
   if (i < t.size() && t[i] == '-') ++i;
   std::size_t digits = 0;
-  nonZero = false;
-  for (; i < t.size() && isDigit(t[i]); ++i, ++digits) nonZero |= t[i] != '0';
+  for (; i < t.size() && isDigit(t[i]); ++i) ++digits;
   if (i < t.size() && t[i] == '.')
-    for (++i; i < t.size() && isDigit(t[i]); ++i, ++digits) nonZero |= t[i] != '0';
+    for (++i; i < t.size() && isDigit(t[i]); ++i) ++digits;
   if (digits == 0) return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
@@ -66,17 +65,16 @@ std::string quoted(std::string_view text) {
 }
 
 std::optional<float> secondsValue(std::string_view name, std::string_view text, ValueError& error) {
-  bool nonZero = false;
-  if (!isDecimal(text, nonZero)) {
+  if (!isDecimal(text)) {
     error = {ValueProblem::notANumber, std::string(name) + ": " + quoted(text) + " is not a number"};
     return std::nullopt;
   }
   // strtof rounds the decimal once, as std::from_chars does; the web build's
-  // library has no float from_chars. Its range rule is from_chars's too:
-  // overflow, or a non-zero value that comes out as zero.
+  // library has no float from_chars. Only overflow is out of range: a value
+  // too small for a float reads as the zero it rounds to, as any other rounds.
   const std::string copy(text);
   const float seconds = std::strtof(copy.c_str(), nullptr);
-  if (std::isinf(seconds) || (seconds == 0.0F && nonZero)) {
+  if (std::isinf(seconds)) {
     error = {ValueProblem::notANumber, std::string(name) + ": " + quoted(text) + " is out of range"};
     return std::nullopt;
   }

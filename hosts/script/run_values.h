@@ -26,6 +26,7 @@ std::string quoted(std::string_view text);
 
 // A decimal number of seconds, rounded once to single precision: digits with an
 // optional '-', fraction and exponent; no '+', spaces, hex, infinity or NaN.
+// Beyond the largest float it is out of range; below the smallest it is 0.
 // `name` starts the message ("--time", "time").
 std::optional<float> secondsValue(std::string_view name, std::string_view text, ValueError& error);
 

@@ -19,6 +19,7 @@
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/keyboard.h"
+#include "shell/main_loop.h"
 #include "state/program_state.h"
 
 namespace gravbox {
@@ -258,7 +259,7 @@ void SdlHost::presentAll() {
 void SdlHost::service() {
   WindowState& s = *state_;
   // Halted with no key to take, a pass has nothing to do until something happens.
-  const bool idle = switches.halted == 1.0F && keysWaiting() == 0;
+  const bool idle = passChangesNothing();
   // Even the clock costs more than a halted pass: look at it every few passes
   // only. The longest pass (a setup) is far below a refresh.
   if (!idle && (++s.passCount & (passesPerClockRead - 1)) != 0) return;

@@ -14,12 +14,16 @@ import unittest
 REPLAY = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
 CHECK_GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "check_golden.py")
 USAGE = ("usage: gravbox-replay [--time SECONDS] [--passes N] [--bodies] [--png FILE] "
-         "[--gif FILE --every K] [PASS:KEY ...]")
+         "[--gif FILE --every K] [--keys FILE] [--] [PASS:KEY ...]")
+MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "gravbox-replay.6")
 NUMBER = r"-?(?:\d+(?:\.\d*)?|\.\d+)(?:e[+-]\d+)?"
 
 
-def run(*args, cwd=None, stdout=subprocess.PIPE):
-    return subprocess.run([REPLAY, *args], cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, text=True, check=False)
+def run(*args, cwd=None, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, input=None):
+    if input is not None:
+        stdin = None
+    return subprocess.run([REPLAY, *args], cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, stdin=stdin, input=input,
+                          text=True, check=False)
 
 
 class ReplayCommandTest(unittest.TestCase):
@@ -34,7 +38,9 @@ class ReplayCommandTest(unittest.TestCase):
         for args in (["--frobnicate"], ["--passes"], ["--passes", "ten"], ["--passes", "0"], ["0:g"],
                      ["12"], ["5:nokey"], ["--gif", "a.gif"], ["--every", "2"], ["--png", "a.png", "--bodies",
                      "--bodies"], ["--png", "a.png", "--gif", "b.gif", "--every", "2", "3:g", "oops"],
-                     ["--time", "86400"], ["--time", "-1"], ["--passes", "10", "11:g"], ["1001:g"]):
+                     ["--time", "86400"], ["--time", "-1"], ["--passes", "10", "11:g"], ["1001:g"],
+                     ["--png", ""], ["--gif", "", "--every", "1"], ["--keys", ""],
+                     ["--passes", "10", "--gif", "a.gif", "--every", "11"], ["--", "--bodies"]):
             with self.subTest(args=args):
                 r = run(*args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -65,11 +71,71 @@ class ReplayCommandTest(unittest.TestCase):
         self.assertNotEqual(run("--passes", "5", "2:G").stdout, run("--passes", "5", "2:g").stdout)
         self.assertEqual(run("--passes", "5", "2:G").stdout, run("--passes", "5").stdout)
 
-    def test_help_alone_prints_the_usage_and_runs_nothing(self):
-        for flag in ("--help", "-h"):
-            r = run(flag, cwd=self.dir)
-            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, USAGE + "\n", ""), flag)
-        self.assertEqual(run("--help", "--passes", "3", cwd=self.dir).returncode, 2, "not beside other arguments")
+    def test_help_prints_every_option_wins_over_the_rest_and_runs_nothing(self):
+        for args in (["--help"], ["-h"], ["--passes", "3", "--png", "a.png", "--help"], ["--frobnicate", "-h"]):
+            with self.subTest(args=args):
+                r = run(*args, cwd=self.dir)
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertEqual(r.stdout.splitlines()[0], USAGE)
+                self.assertEqual(os.listdir(self.dir), [])
+        lines = run("--help").stdout.splitlines()
+        with open(MAN_PAGE) as f:
+            man = f.read().replace("\\-", "-").replace("\\fB", "").replace("\\fI", "").replace("\\fR", "")
+        for option in ("--time", "--passes", "--bodies", "--png", "--gif", "--every", "--keys", "--help", "--"):
+            with self.subTest(option=option):
+                line = [l for l in lines if l.startswith("  " + option + " ") or l.startswith("  " + option + ",")]
+                self.assertEqual(len(line), 1, "one line of meaning for " + option)
+                self.assertIn(option, man, "the manual page has it too")
+        self.assertEqual(run("--", "--help").returncode, 2, "after -- it is a key, and no key at that")
+
+    def test_double_dash_ends_the_options(self):
+        self.assertEqual(run("--passes", "5", "--bodies", "--", "2:-", "3:g").stdout,
+                         run("--passes", "5", "--bodies", "3:g", "2:-").stdout)
+
+    def test_keys_from_a_file_or_standard_input_run_as_the_same_keys_inline(self):
+        path = os.path.join(self.dir, "run.txt")
+        with open(path, "w") as f:
+            f.write("# a saved session\ntime 1234.5\npasses 60\n5:t 9:g\n9:c  # two keys at one pass\n20:s 7:#\n")
+        inline = run("--time", "1234.5", "--passes", "60", "--bodies", "5:t", "7:#", "9:g", "9:c", "20:s")
+        self.assertEqual(inline.returncode, 0, inline.stderr)
+        self.assertEqual(run("--keys", path, "--bodies").stdout, inline.stdout)
+        with open(path) as f:
+            self.assertEqual(run("--bodies", "--keys", "-", input=f.read()).stdout, inline.stdout)
+        # The command line's time and passes win; its keys come after the file's at one pass.
+        self.assertEqual(run("--keys", path, "--bodies", "--passes", "40", "--time", "99", "9:f", "3:h").stdout,
+                         run("--time", "99", "--passes", "40", "--bodies", "5:t", "7:#", "9:g", "9:c", "9:f",
+                             "20:s", "3:h").stdout)
+
+    def test_a_bad_key_file_names_the_file_line_and_column(self):
+        path = os.path.join(self.dir, "bad.txt")
+        with open(path, "w") as f:
+            f.write("5:t\n  9:nokey\n")
+        r = run("--keys", path)
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(r.stderr.startswith(f"gravbox-replay: --keys {path}, line 2, column 3: event '9:nokey'"),
+                        r.stderr)
+        missing = run("--keys", os.path.join(self.dir, "none.txt"))
+        self.assertEqual((missing.returncode, missing.stdout), (1, ""))
+        self.assertEqual(missing.stderr, f"gravbox-replay: cannot read {self.dir}/none.txt: "
+                                         "No such file or directory\n")
+        self.assertEqual(run("--keys", self.dir).returncode, 1, "a folder is no key file")
+
+    def test_a_million_keys_from_a_file_run_as_the_keys_split_between_line_and_file(self):
+        # Toggles and ignored keys, one a pass: any key lost, added or moved changes the result.
+        keys = [f"{p}:{'tcfzzzzzzz'[(p * 7919) % 10]}" for p in range(1, 1_000_001)]
+        whole, rest = os.path.join(self.dir, "whole.txt"), os.path.join(self.dir, "rest.txt")
+        with open(whole, "w") as f:
+            f.write("\n".join(" ".join(keys[i:i + 10]) for i in range(0, len(keys), 10)) + "\n")
+        with open(rest, "w") as f:
+            f.write("\n".join(keys[20000:]))
+        started = time.monotonic()
+        from_file = run("--passes", "1000000", "--bodies", "--keys", whole)
+        self.assertEqual(from_file.returncode, 0, from_file.stderr)
+        split = run("--passes", "1000000", "--bodies", "--keys", rest, *keys[:20000])
+        self.assertEqual(split.stdout, from_file.stdout)
+        self.assertNotEqual(run("--passes", "1000000", "--bodies", "--keys", rest).stdout, from_file.stdout,
+                            "the keys on the command line count")
+        self.assertLess(time.monotonic() - started, 100)
 
     def test_a_file_that_cannot_be_written_gets_one_line_and_status_1(self):
         os.mkdir(os.path.join(self.dir, "taken"))

@@ -49,7 +49,8 @@ test('the first bad parameter refuses the link with one line naming it', async (
     [[['passes', '1e3']], "passes: '1e3' is not a whole number"],
     [[['passes', '2147483648']], null],
     [[['time', '0x10']], "time: '0x10' is not a number"],
-    [[['time', '1e-50']], "time: '1e-50' is out of range"],
+    [[['time', '1e-50']], null],
+    [[['time', '1e39']], "time: '1e39' is out of range"],
     [[['keys', '5:g,,6:t']], "keys: event ',6:t': the pass is not a whole number"],
     [[['keys', '5:f13']], /^keys: event '5:f13': unknown key 'f13'; a key is a printable character or one of up, down, .*, f12, esc, enter, tab, backspace, space$/],
     [[['keys', '5:F1,6:Esc,7:UP']], null],
@@ -83,4 +84,24 @@ test('a link\'s time seeds the run, to the last bit of the float', async () => {
   assert.equal(await bodiesAfterStart([], 1.0), await bodiesAfterStart([], 1.03), 'one tick, one arrangement');
   assert.notEqual(await bodiesAfterStart([], 1.0), await bodiesAfterStart([], 1.06));
   assert.equal(await bodiesAfterStart([['time', '1.03']], 500), await bodiesAfterStart([], 1.0), 'a link\'s time too');
+});
+
+test('halted with no key to come, an open run runs no pass until a key comes; one with a limit runs to it', async () => {
+  // Scripted keys still to come keep it running: the h of pass 40 resumes.
+  const { program, keys } = await start([['keys', '10:h,40:h,60:h']]);
+  assert.equal(program.exports.run_passes(1000), 60, 'runs through both halts to the third h');
+  assert.equal(program.exports.waits_for_key(), 1);
+  assert.equal(program.exports.run_passes(1000), 0, 'halted: no pass runs');
+  const screen = Buffer.from(program.screen()).toString('base64');
+  program.exports.type_key('h'.charCodeAt(0), 0);
+  assert.equal(keys.at(-1)[0], 61, 'the typed key is taken in the pass after the last one run');
+  assert.equal(program.exports.waits_for_key(), 0);
+  assert.equal(program.exports.run_passes(5), 5, 'resumed');
+  assert.notEqual(Buffer.from(program.screen()).toString('base64'), screen, 'and the bodies move again');
+
+  // The same halt with a pass limit runs every pass up to it.
+  const limited = await start([['keys', '10:h'], ['passes', '500']]);
+  assert.equal(limited.program.exports.run_passes(1000), 500);
+  limited.program.exports.lift_pass_limit();
+  assert.equal(limited.program.exports.waits_for_key(), 1, 'past its limit it waits like any open run');
 });

@@ -5,7 +5,10 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 export const origin = 'http://127.0.0.1:8753';
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
 export function launchChromium() {
   return chromium.launch({
@@ -14,9 +17,10 @@ export function launchChromium() {
   });
 }
 
-// A fresh page on the site at this window size; its dialogs and script errors are kept.
+// A fresh page on the site at this window size (or with these context
+// options: a phone's touch and scale); its dialogs and script errors are kept.
 export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }) {
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext('viewport' in viewport ? viewport : { viewport });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   await context.route(`${origin}/**`, (route) => {
     const file = new URL(route.request().url()).pathname.replace(/^\/$/, '/index.html');

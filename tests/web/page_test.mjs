@@ -48,7 +48,7 @@ async function copiedLink(page) {
   await page.waitForFunction(() => document.getElementById('link').value !== '');
   const copied = await page.locator('#link').inputValue();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), copied);
-  return new URL(copied).searchParams;
+  return new URLSearchParams(new URL(copied).hash.slice(1));
 }
 
 function replayArgsOf(params, passCount) {
@@ -60,7 +60,7 @@ describe('a link carries a run', () => {
   test('its canvas is gravbox-replay\'s picture of the same run, gauges and all', async () => {
     const run = { time: '1234.5', passes: '4000', keys: '100:t,1500:g,3000:c' };
     const page = await openPage(`?${new URLSearchParams(run)}`);
-    await waitForLine(page, /Stopped at the link's last pass/);
+    await waitForLine(page, /Held at pass \d+, the link's last/);
     assert.equal(await passes(page), 4000);
     assertSamePixels(await canvasPixels(page),
                      replayPicture(['--time', '1234.5', '--passes', '4000', '100:t', '1500:g', '3000:c']), 'link run');
@@ -71,7 +71,7 @@ describe('a link carries a run', () => {
 
   test('copy link gives the link\'s own run back', async () => {
     const page = await openPage('?time=77.25&passes=900&keys=5:s,400:t');
-    await waitForLine(page, /Stopped at the link's last pass/);
+    await waitForLine(page, /Held at pass \d+, the link's last/);
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
     assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
@@ -109,7 +109,7 @@ describe('typed keys', () => {
 
     // x ends the program: the last screen stays, and start again runs a fresh one.
     await page.keyboard.press('x');
-    await waitForLine(page, /The program ended/);
+    await waitForLine(page, /The program has ended: Start again/);
     const ended = await passes(page);
     await page.waitForTimeout(300);
     assert.equal(await passes(page), ended, 'no pass runs after x');
@@ -130,7 +130,7 @@ describe('the picture', () => {
   for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
     test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
       const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
-      await waitForLine(page, /Stopped at the link's last pass/);
+      await waitForLine(page, /Held at pass \d+, the link's last/);
       const stage = await page.locator('#stage').boundingBox();
       const box = await page.locator('#screen').boundingBox();
       const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));

@@ -1,6 +1,7 @@
 // gravbox in a web page: runs the WebAssembly module's passes as fast as the
 // page allows (or at a chosen pace), shows its screen on a canvas once per
-// animation frame, and gives it the keys typed on the page.
+// animation frame, and gives it the keys typed on the page or pressed in its
+// legend; halted with nothing to take, it runs nothing until a key comes.
 
 const screenWidth = 640;
 const screenHeight = 480;
@@ -147,6 +148,32 @@ export function programKey(event) {
   return [code < 128 ? code : 0x80, 0];  // a character beyond ASCII is one key that matches nothing
 }
 
+// The run a link carries: its fragment (#time=…&keys=…&passes=…), which no
+// server sees, or else its query, the older form.
+export function linkParameters(location) {
+  const fragment = location.hash.replace(/^#/, '');
+  return [...new URLSearchParams(fragment !== '' ? fragment : location.search)];
+}
+
+// The five switches as the module's `switches` gives them, by the key that toggles each.
+const switchBits = { g: 1, t: 2, c: 4, f: 8, h: 16 };
+const switchNames = { g: 'Gauges', t: 'Trails', c: 'Body colours', f: 'Friction' };
+
+// What a command typed on the page changed, for the status line; `bits` are
+// the switches once its pass has run. A key that is no command says nothing,
+// but for the upper-case commands, which a user may well try.
+export function commandMessage(key, bits) {
+  if (key in switchNames) return `${switchNames[key]} ${bits & switchBits[key] ? 'on' : 'off'}`;
+  switch (key) {
+    case 'h': return bits & switchBits.h ? 'Halted' : 'Running';
+    case 'e': return 'World erased';
+    case 's': return 'Scatter';
+    case 'p': return 'Orbits';
+    default:
+      return /^[GTCFESPHX]$/.test(key) ? `${key} is not a command: only lower-case letters count` : null;
+  }
+}
+
 // The page: only in a browser.
 if (typeof document !== 'undefined') runPage();
 
@@ -156,28 +183,39 @@ function runPage() {
   const line = document.getElementById('line');
   const pace = document.getElementById('pace');
   const passCounter = document.getElementById('passes');
+  const linkBox = document.getElementById('link');
+  const again = document.getElementById('again');
+  const goOn = document.getElementById('goon');
+  const legendKeys = [...document.querySelectorAll('#keys button')];
   const context = canvas.getContext('2d', { alpha: false });
   context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
   let module = null;
   let program = null;
-  let link = [...new URLSearchParams(location.search)];
-  let linkPasses = null;       // the link's pass limit, which a copied link keeps
+  let link = linkParameters(location);
   let queuedKeys = [];         // [pass, first, second] of every key the program got
+  let typedKeys = [];          // [pass, key] of keys typed on the page whose pass has not run yet
   let slicing = false;
   let generation = 0;          // which run the animation frames belong to
+  let awake = false;           // a loop of frames is going for this run
   let image = null;            // the canvas's pixels in the module's memory
+  let shownStop = false;       // the line has said why the run stopped
 
   const say = (text) => { line.textContent = text; };
 
-  // The largest whole factor that fits the stage, in device pixels, centred on black.
+  // The largest whole factor of device pixels that is at least the screen's
+  // own size; where not even that fits, the largest size that does. Either
+  // way not smoothed.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const factor = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / screenWidth,
-                                                   stage.clientHeight * ratio / screenHeight)));
-    canvas.style.width = `${factor * screenWidth / ratio}px`;
-    canvas.style.height = `${factor * screenHeight / ratio}px`;
+    const room = Math.min(stage.clientWidth / screenWidth, stage.clientHeight / screenHeight);
+    const whole = Math.floor(room * ratio);
+    const scale = whole >= ratio ? whole / ratio : room;
+    canvas.style.width = `${scale * screenWidth}px`;
+    canvas.style.height = `${scale * screenHeight}px`;
   }
+
+  const held = () => !program.ended() && program.exports.at_pass_limit() === 1;
 
   function present() {
     const m = program.exports;
@@ -193,24 +231,53 @@ function runPage() {
     context.putImageData(image, 0, 0, 0, first, screenWidth, (band >>> 16) - first);
   }
 
-  // True once the program has ended or reached the link's last pass; the
+  // The legend shows the switches as the program has them, and says what the
+  // last typed command whose pass has run changed: one message a frame at most.
+  function showState() {
+    const ended = program.ended();
+    const bits = ended ? 0 : program.exports.switches();
+    for (const button of legendKeys) {
+      const key = button.dataset.key;
+      if (key in switchBits) button.setAttribute('aria-pressed', String((bits & switchBits[key]) !== 0));
+      button.disabled = ended || held();
+    }
+    if (ended) return;
+    const done = program.exports.passes();
+    let message = null;
+    while (typedKeys.length > 0 && typedKeys[0][0] <= done) message = commandMessage(typedKeys.shift()[1], bits) ?? message;
+    if (message !== null) say(message);
+  }
+
+  // True once the program has ended or is held at the link's last pass; the
   // screen it left is then on the canvas before the line says so.
   function stopped() {
-    if (!program.ended() && !program.exports.at_pass_limit()) return false;
+    if (!program.ended() && !held()) return false;
     present();
-    if (!program.ended()) say('Stopped at the link\'s last pass.');
-    else say(program.ending.status === 0 ? 'The program ended: Start again runs it anew.' : program.ending.line.trim());
+    showState();
+    goOn.hidden = !held();
+    if (shownStop) return true;
+    shownStop = true;
+    if (held()) {
+      say(`Held at pass ${program.exports.passes()}, the link's last: Go on runs on from there.`);
+    } else {
+      say(program.ending.status === 0 ? 'The program has ended: Start again' : program.ending.line.trim());
+      // The legend's buttons are off now: the focus goes on to what is left to do.
+      if (document.activeElement === document.body || legendKeys.includes(document.activeElement)) again.focus();
+    }
     return true;
   }
+
+  // Halted with no key to take: nothing to run or show until a key comes.
+  const asleep = () => program.exports.waits_for_key() === 1;
 
   // Unpaced: slices of passes one after the other, each a task of its own so
   // that keys and frames come between them.
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     slicing = false;
-    if (pace.value !== 'fast' || stopped()) return;
+    if (pace.value !== 'fast' || stopped() || asleep()) return;
     const end = performance.now() + sliceMilliseconds;
-    while (performance.now() < end && program.run(passesPerTimeCheck) && !program.exports.at_pass_limit());
+    while (performance.now() < end && program.run(passesPerTimeCheck) && !held() && !asleep());
     slice();
   };
   function slice() {
@@ -219,13 +286,24 @@ function runPage() {
     channel.port2.postMessage(null);
   }
 
-  // One loop of frames per run: a run started again leaves the old loop behind.
+  // One loop of frames per run, which ends while the program waits for a key
+  // and starts again with it: a run started again leaves the old loop behind.
   function frame(run) {
     if (run !== generation) return;
     if (pace.value !== 'fast' && !stopped()) program.run(Number(pace.value));
     present();
-    if (stopped()) return;
+    showState();
+    if (stopped() || asleep()) {
+      awake = false;
+      return;
+    }
     if (pace.value === 'fast') slice();
+    requestAnimationFrame(() => frame(run));
+  }
+  function wake() {
+    if (awake || !program) return;
+    awake = true;
+    const run = generation;
     requestAnimationFrame(() => frame(run));
   }
 
@@ -235,61 +313,98 @@ function runPage() {
   }
 
   async function start() {
-    queuedKeys = [];
+    const run = ++generation;
+    const keys = [];
     const started = await startProgram(module, {
       link,
       secondsSinceMidnight: secondsSinceMidnight(),
-      onKey: (pass, first, second) => queuedKeys.push([pass, first, second]),
+      onKey: (pass, first, second) => keys.push([pass, first, second]),
     });
+    if (run !== generation) return;  // started again meanwhile
+    queuedKeys = keys;
+    typedKeys = [];
+    shownStop = false;
+    awake = false;
+    linkBox.value = '';
+    goOn.hidden = true;
     if (started.refused) {
+      program = null;
       say(`This link cannot be run: ${started.refused}`);
       return;
     }
     program = started.program;
-    linkPasses = link.find(([name]) => name === 'passes')?.[1] ?? null;
     say('');
-    canvas.focus();
-    const run = ++generation;
-    requestAnimationFrame(() => frame(run));
+    wake();
+  }
+
+  // A key for the program, typed or pressed in the legend: into the keyboard
+  // buffer, as the window's keys go.
+  function typeKey(key, character) {
+    if (!program || program.ended() || held()) return;
+    const before = queuedKeys.length;
+    program.exports.type_key(key[0], key[1]);
+    if (queuedKeys.length > before) typedKeys.push([queuedKeys.at(-1)[0], character]);
+    // Unpaced, the pass that takes the key runs now, so the next frame shows what it did.
+    if (pace.value === 'fast') program.run(1);
+    wake();
   }
 
   function copyLink() {
     if (!program) return;
-    const keys = queuedKeys.map(([pass, first, second]) => [pass, program.keyName(first, second)])
+    // The moment on the screen: the keys taken so far and the pass it shows.
+    const shown = program.exports.passes();
+    const keys = queuedKeys.filter(([pass]) => pass <= shown)
+      .map(([pass, first, second]) => [pass, program.keyName(first, second)])
       .filter(([, name]) => name !== '').map(([pass, name]) => `${pass}:${name}`);
-    const query = new URLSearchParams({ time: String(program.exports.time_of_day()) });
-    if (keys.length > 0) query.set('keys', keys.join(','));
-    if (linkPasses !== null) query.set('passes', linkPasses);
-    const url = `${location.origin}${location.pathname}?${query}`;
-    document.getElementById('link').value = url;
-    navigator.clipboard?.writeText(url).then(() => say('The link to this run is copied.'),
-                                             () => say('The link to this run is in the box below.'));
+    const run = new URLSearchParams({ time: String(program.exports.time_of_day()) });
+    if (keys.length > 0) run.set('keys', keys.join(','));
+    if (shown > 0) run.set('passes', String(shown));
+    const url = `${location.origin}${location.pathname}#${run}`;
+    linkBox.value = url;
+    navigator.clipboard?.writeText(url).then(() => say('The link to this moment of the run is copied.'),
+                                             () => say('The link to this moment of the run is in the box below.'));
   }
 
+  // Keys typed anywhere go to the program, but Tab, which moves the focus,
+  // and whatever goes to the link box. On a control, only the characters
+  // (Space aside) are the program's: Enter, Space and the arrows work the control.
   window.addEventListener('keydown', (event) => {
-    if (event.target === pace || event.target.tagName === 'INPUT' || !program || stopped()) return;
+    if (event.key === 'Tab' || event.target === linkBox || event.defaultPrevented) return;
+    const onControl = event.target !== canvas && event.target.closest?.('button, select, a, input') != null;
+    if (onControl && ([...event.key].length !== 1 || event.key === ' ')) return;
     const key = programKey(event);
     if (key === null) return;
-    program.exports.type_key(key[0], key[1]);
-    // Unpaced, the pass that takes the key runs now, so the next frame shows what it did.
-    if (pace.value === 'fast') program.run(1);
+    typeKey(key, event.key);
     // Plain keys are the program's; the browser keeps its shortcuts.
     if (!event.ctrlKey && !event.altKey && !/^F\d+$/.test(event.key)) event.preventDefault();
   });
+  for (const button of legendKeys) {
+    button.addEventListener('click', () => typeKey([button.dataset.key.charCodeAt(0), 0], button.dataset.key));
+  }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  document.getElementById('again').addEventListener('click', () => {
+  window.addEventListener('hashchange', () => {
+    link = linkParameters(location);
+    start();
+  });
+  pace.addEventListener('change', wake);
+  again.addEventListener('click', () => {
     // A fresh start-up on the time of day, without the link's keys.
     link = [];
     history.replaceState(null, '', location.pathname);
     start();
   });
+  goOn.addEventListener('click', () => {
+    if (!program || !held()) return;
+    program.exports.lift_pass_limit();
+    goOn.hidden = true;
+    shownStop = false;
+    say('');
+    canvas.focus();
+    wake();
+  });
   document.getElementById('copy').addEventListener('click', copyLink);
   document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
-  // The keys stay the program's: after any control, the focus goes back to the screen.
-  for (const control of [pace, ...document.querySelectorAll('#bar button')]) {
-    control.addEventListener(control === pace ? 'change' : 'click', () => canvas.focus());
-  }
 
   fit();
   fetch('gravbox.wasm')

@@ -1,0 +1,43 @@
+#pragma once
+// A run as a text file: the replay command reads its keys from one (--keys),
+// and the page saves a session in this form and opens it again.
+//
+// The file is a sequence of items separated by white space (spaces, tabs,
+// new lines, carriage returns):
+//   PASS:KEY        a key, read as eventValue reads it ("5:g", "12:space", "7:#")
+//   # ...           an item that starts with '#' is a comment to the end of its
+//                   line; a '#' right after a colon is the key '#'
+//   time SECONDS    on a line of its own, at most once: the time of day
+//                   (timeOfDayValue)
+//   passes N        on a line of its own, at most once: the pass count
+//                   (countValue)
+// A time or passes line holds its word and one value, then at most a comment.
+// With a passes line, no key may come after the last pass. Lines and columns
+// count from 1, columns in bytes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/script/scripted_key.h"
+
+namespace gravbox {
+
+struct RunFile {
+  std::optional<float> timeOfDay;         // a "time SECONDS" line
+  std::optional<std::int64_t> passLimit;  // a "passes N" line
+  std::vector<ScriptedKey> keys;          // sorted by pass; one pass keeps the file's order
+};
+
+// Reads a whole run file; false with one line in `error` that names the line
+// and column ("line 3, column 5: ..."); `run` is then left empty.
+bool readRunFile(std::string_view text, RunFile& run, std::string& error);
+
+// The file form of a run, as the page saves it and readRunFile reads it back:
+// the time and passes lines, then the keys of each pass on a line of their
+// own. A key without a name (none that readRunFile gives) is left out.
+std::string formatRunFile(const RunFile& run);
+
+}  // namespace gravbox

@@ -1,0 +1,126 @@
+// Run files: what the replay command's --keys reads and the page saves.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/script/run_file.h"
+#include "hosts/script/run_values.h"
+
+namespace gravbox {
+namespace {
+
+// "PASS:NAME" for each key, in order, by the names the command line takes.
+std::vector<std::string> shown(const RunFile& run) {
+  std::vector<std::string> out;
+  for (const ScriptedKey& k : run.keys) {
+    const std::string_view name = k.key.view() == " " ? std::string_view("space") : nameOfKey(k.key);
+    out.push_back(std::to_string(k.pass) + ":" + std::string(name));
+  }
+  return out;
+}
+
+TEST(RunFile, ReadsKeysCommentsTimeAndPasses) {
+  const char* text =
+      "# a session saved by the page\r\n"
+      "time 43200.5   # noon and a half second\r\n"
+      "passes 40\n"
+      "9:g 3:t\t3:#   # a '#' after the colon is the key\n"
+      "\n"
+      "   3:up 1:space 40:x\n"
+      "#9:h is commented out\n"
+      "9:F12";
+  RunFile run;
+  std::string error;
+  ASSERT_TRUE(readRunFile(text, run, error)) << error;
+  EXPECT_EQ(run.timeOfDay, 43200.5F);
+  EXPECT_EQ(run.passLimit, 40);
+  // Sorted by pass; within pass 3 and pass 9, the order of the file.
+  EXPECT_EQ(shown(run), (std::vector<std::string>{"1:space", "3:t", "3:#", "3:up", "9:g", "9:f12", "40:x"}));
+}
+
+TEST(RunFile, AnEmptyFileOrOneOfCommentsIsARunWithNothingSet) {
+  for (const char* text : {"", "\n\n", "# nothing\n   # at all", "  \t "}) {
+    RunFile run{43.0F, 5, {{1, Key::character('g')}}};
+    std::string error;
+    ASSERT_TRUE(readRunFile(text, run, error)) << text << ": " << error;
+    EXPECT_FALSE(run.timeOfDay || run.passLimit) << text;
+    EXPECT_TRUE(run.keys.empty()) << text;
+  }
+}
+
+TEST(RunFile, TheTimeReadsAsTheCommandLineReadsIt) {
+  const struct {
+    const char* text;
+    float time;
+  } cases[] = {{"time 1e-400", 0.0F}, {"time -1e-50", 0.0F}, {"time -0", 0.0F}, {"time 86399.99", 86399.99F}, {"time .5", 0.5F}};
+  for (const auto& c : cases) {
+    RunFile run;
+    std::string error;
+    ASSERT_TRUE(readRunFile(c.text, run, error)) << c.text << ": " << error;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*run.timeOfDay), std::bit_cast<std::uint32_t>(c.time)) << c.text;
+  }
+}
+
+TEST(RunFile, BadFilesGetOneLineNamingTheLineAndColumn) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"1:g\n  g", "line 2, column 3: event 'g' is not PASS:KEY"},
+      {"1:g 0:t", "line 1, column 5: event '0:t': the pass is below 1"},
+      {"5:gt", "line 1, column 1: event '5:gt': unknown key 'gt'"},
+      {"5:g#not-a-comment", "line 1, column 1: event '5:g#not-a-comment': unknown key 'g#not-a-comment'"},
+      {"5:\x01", "line 1, column 1: event '5:?': unknown key '?'"},
+      {"time", "line 1, column 1: time needs a number of seconds"},
+      {"time\n5", "line 1, column 1: time needs a number of seconds"},
+      {"time # noon", "line 1, column 1: time needs a number of seconds"},
+      {"passes", "line 1, column 1: passes needs a whole number"},
+      {"time noon", "line 1, column 6: time: 'noon' is not a number"},
+      {"time 86400", "line 1, column 6: time: '86400' is not a time of day (0 <= SECONDS < 86400)"},
+      {"\n\n  passes 0", "line 3, column 10: passes: '0' is below 1"},
+      {"passes 1e3", "line 1, column 8: passes: '1e3' is not a whole number"},
+      {"time 5 6", "line 1, column 8: '6' follows the time; its line holds one value"},
+      {"passes 5 5:g", "line 1, column 10: '5:g' follows the passes; its line holds one value"},
+      {"1:g time 5", "line 1, column 5: time stands at the start of a line of its own"},
+      {"time 5\ntime 5", "line 2, column 1: time given twice"},
+      {"passes 5\n# more\npasses 6", "line 3, column 1: passes given twice"},
+      {"passes 10\n3:g 11:t 12:h 12:g", "line 2, column 10: key at pass 12 comes after the last pass, 10"},
+      {"12:h 3:g\npasses 10", "line 1, column 1: key at pass 12 comes after the last pass, 10"},
+  };
+  for (const auto& c : cases) {
+    RunFile run;
+    std::string error;
+    EXPECT_FALSE(readRunFile(c.text, run, error)) << c.text;
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.text;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.text;
+    EXPECT_TRUE(!run.timeOfDay && !run.passLimit && run.keys.empty()) << c.text << ": a refused file gives no run";
+  }
+}
+
+TEST(RunFile, TheFileFormReadsBackToTheSameRun) {
+  const RunFile run{1e-45F, 9,
+                    {{1, Key::character('g')},
+                     {1, Key::character(' ')},
+                     {1, Key::character('#')},
+                     {2, Key::character(':')},
+                     {2, Key::extended(72)},
+                     {9, Key::character(27)}}};
+  const std::string text = formatRunFile(run);
+  EXPECT_EQ(text, "time 1.40129846e-45\npasses 9\n1:g 1:space 1:#\n2:: 2:up\n9:esc\n");
+  RunFile back;
+  std::string error;
+  ASSERT_TRUE(readRunFile(text, back, error)) << error;
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(*back.timeOfDay), std::bit_cast<std::uint32_t>(*run.timeOfDay));
+  EXPECT_EQ(back.passLimit, run.passLimit);
+  EXPECT_EQ(shown(back), shown(run));
+
+  // Without a time or passes the file has neither line.
+  EXPECT_EQ(formatRunFile(RunFile{std::nullopt, std::nullopt, {{4, Key::character('h')}}}), "4:h\n");
+  EXPECT_EQ(formatRunFile(RunFile{}), "");
+}
+
+}  // namespace
+}  // namespace gravbox
