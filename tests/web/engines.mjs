@@ -298,11 +298,17 @@ async function launchWebKit(scratch) {
     };
     return {
       async open(url, { width, height }) {
+        const evaluate = (fn, arg) => s('POST', '/execute/sync', { script: `return (${fn})(arguments[0]);`, args: [arg] });
+        // The window's size is MiniBrowser's with its toolbar: grown by that, the page gets the size asked for.
         await s('POST', '/window/rect', { width, height });
+        const [innerWidth, innerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight]);
+        if (innerWidth !== width || innerHeight !== height) {
+          await s('POST', '/window/rect', { width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+        }
         await s('POST', '/url', { url });
         return {
           errors: null,  // the driver has no way to the console
-          evaluate: (fn, arg) => s('POST', '/execute/sync', { script: `return (${fn})(arguments[0]);`, args: [arg] }),
+          evaluate,
           press(modifiers, key) {
             const value = (k) => webdriverKeys[k] ?? k;
             const steps = [...modifiers.map((m) => ({ type: 'keyDown', value: value(m) })),
@@ -312,6 +318,8 @@ async function launchWebKit(scratch) {
           },
           click: async (selector) => s('POST', `/element/${await element(selector)}/click`, {}),
           async tap(selector) {
+            // A pointer's element must be in view; the others' taps scroll it there themselves.
+            await evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: 'center' }), selector);
             const origin = { [elementKey]: await element(selector) };
             return actions([{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
               { type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);

@@ -1,5 +1,6 @@
 // The page in each browser engine (Chromium, Firefox ESR, WebKitGTK): a
-// link's run and typed keys give gravbox-replay's picture pixel for pixel.
+// link's run, typed keys, legend taps and a keyboard-only walk give
+// gravbox-replay's picture pixel for pixel.
 //   GRAVBOX_SITE=build-web/site GRAVBOX_REPLAY=build/gravbox-replay node --test engines_test.mjs
 // GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default).
 import { after, before, describe, test } from 'node:test';
@@ -35,15 +36,23 @@ const running = (page) => page.waitFor(() => /\d/.test(document.getElementById('
 // Two frames: whatever a key did is on the canvas by then.
 const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
-// The copied link's run: its time, its keys as PASS:KEY and its pass limit if it has one.
+// The copied link's run, from its fragment: its time, its keys as PASS:KEY, the pass it shows.
 async function copiedRun(page) {
   await page.evaluate(() => { document.getElementById('link').value = ''; });
   await page.click('#copy');
   const copied = new URL(await page.waitFor(() => document.getElementById('link').value, null, { what: 'the link' }));
-  const params = new URLSearchParams(copied.hash.length > 1 ? copied.hash.slice(1) : copied.search);
+  const params = new URLSearchParams(copied.hash.slice(1));
   const keys = params.get('keys') ? params.get('keys').split(/,(?=\d+:)/) : [];
-  return { time: params.get('time'), keys, passes: params.has('passes') ? Number(params.get('passes')) : null };
+  assert.match(params.get('passes') ?? '', /^\d+$/, `the pass in ${copied}`);
+  return { time: params.get('time'), keys, passes: params.get('passes') };
 }
+const keyNames = (run) => run.keys.map((k) => k.split(':')[1]);
+const replayOf = (run) => replayPicture(['--time', run.time, '--passes', run.passes, ...run.keys]);
+
+// The five switches as the legend shows them, by key.
+const switches = (page) => page.evaluate(() => Object.fromEntries(
+  [...document.querySelectorAll('#keys [aria-pressed]')].map((b) => [b.dataset.key, b.getAttribute('aria-pressed') === 'true'])));
+const flipped = (state, keys) => Object.fromEntries(Object.entries(state).map(([k, on]) => [k, keys.includes(k) ? !on : on]));
 
 for (const engine of engines) {
   describe(engine, () => {
@@ -63,8 +72,64 @@ for (const engine of engines) {
       await page.close();
     });
 
+    test('legend taps type their keys as the keyboard does, and the switches show it', async () => {
+      const page = await browser.open(`${server.origin}/#time=3000`, { width: 390, height: 844, touch: true });
+      await running(page);
+      const before = await switches(page);
+      assert.deepEqual(Object.keys(before).sort(), ['c', 'f', 'g', 'h', 't']);
+      for (const key of ['g', 't', 'f', 'h']) await page.tap(`#keys [data-key="${key}"]`);
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(before, ['g', 't', 'f', 'h']));
+      const halted = await page.canvasPixels();
+      const run = await copiedRun(page);
+      assert.deepEqual(keyNames(run), ['g', 't', 'f', 'h']);
+      assertSamePixels(halted, replayOf(run), 'after tapping g t f h');
+      if (page.errors) assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('Tab walks every control in order and back to the screen; letters, Enter and Space on the way still act', async () => {
+      // Tall enough that the legend does not scroll: Firefox stops on a scrolling box too.
+      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 900 });
+      await running(page);
+      const before = await switches(page);
+      const order = ['#screen', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
+                     '#pace', '#again', '#copy', '#full', '#link'];
+      // What is typed at some of the stops: the link box keeps its letters.
+      const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
+                      '#pace': 'f', '#full': 'h', '#link': 'g' };
+      const stops = [];
+      for (let i = 0; i < order.length; ++i) {
+        await page.press('Tab');
+        stops.push(await page.focused());
+        if (typed[stops.at(-1)]) await page.press(typed[stops.at(-1)]);
+      }
+      assert.deepEqual(stops, order);
+      // Past the last control the focus may leave the page once (to the browser's own
+      // controls), then comes back to the screen.
+      await page.press('Tab');
+      if (await page.focused() === 'body') await page.press('Tab');
+      assert.equal(await page.focused(), '#screen', 'back to the screen');
+      // Shift+Tab walks back. (Out of the page and back in backwards, headless Firefox
+      // lands one control short: its own quirk, so not tried here.)
+      const back = [];
+      for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
+        await page.press(key);
+        back.push(await page.focused());
+      }
+      assert.deepEqual(back, [order[1], order[2], order[1], order[0]]);
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(before, ['g', 't', 'f', 'h']));
+      const halted = await page.canvasPixels();
+      const run = await copiedRun(page);
+      assert.deepEqual(keyNames(run), ['g', 't', 's', 'p', 'f', 'h'], 'no Tab, and no letter of the link box');
+      assertSamePixels(halted, replayOf(run), 'after the walk');
+      if (page.errors) assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     test('typed keys reach the program at their passes, as in gravbox-replay; Shift+g is the key G', async () => {
-      const page = await browser.open(`${server.origin}/?time=3000`);
+      const page = await browser.open(`${server.origin}/#time=3000`);
       await running(page);
       await page.type('gt');
       await page.press('Shift+G');
@@ -73,10 +138,8 @@ for (const engine of engines) {
       const halted = await page.canvasPixels();
       const run = await copiedRun(page);
       assert.equal(run.time, '3000');
-      assert.deepEqual(run.keys.map((k) => k.split(':')[1]), ['g', 't', 'G', 'h']);
-      const haltPass = Number(run.keys.at(-1).split(':')[0]);
-      assertSamePixels(halted, replayPicture(['--time', run.time, '--passes', String(run.passes ?? haltPass + 5), ...run.keys]),
-                       'after g t G h');
+      assert.deepEqual(keyNames(run), ['g', 't', 'G', 'h']);
+      assertSamePixels(halted, replayOf(run), 'after g t G h');
       if (page.errors) assert.deepEqual(page.errors, []);
       await page.close();
     });
