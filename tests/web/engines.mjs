@@ -34,7 +34,7 @@ process.on('exit', () => {
     try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
   }
 });
-for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => process.exit(128 + 1));
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]]) process.once(signal, () => process.exit(128 + number));
 
 function startProcess(command, args, options = {}) {
   const child = spawn(command, args, { detached: true, stdio: 'ignore', ...options });

@@ -15,18 +15,16 @@ const site = process.env.GRAVBOX_SITE;
 const replay = process.env.GRAVBOX_REPLAY;
 const engines = (process.env.GRAVBOX_ENGINES ?? engineNames.join(',')).split(',');
 const scratch = mkdtempSync(path.join(tmpdir(), 'gravbox-engines-'));
-// The drivers' own temporary profiles go in it too.
+// The drivers' own temporary profiles go in it too; it goes when node exits, even when stopped.
 process.env.TMPDIR = scratch;
+process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
 
 let server;
 before(async () => {
   assert.ok(site && replay, 'set GRAVBOX_SITE and GRAVBOX_REPLAY');
   server = await serveSite(site);
 });
-after(async () => {
-  await server?.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
+after(async () => server?.close());
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 
