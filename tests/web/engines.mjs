@@ -250,7 +250,7 @@ function freePort() {
   });
 }
 
-// The WebDriver commands used here, for keys and pointers.
+// WebDriver's codes for the keys used here that type no character, and its name for an element.
 const webdriverKeys = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Control: '\uE009', Alt: '\uE00A',
                         Escape: '\uE00C', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
                         ArrowDown: '\uE015', Backspace: '\uE003' };
@@ -259,13 +259,8 @@ const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 async function launchWebKit(scratch) {
   const x = await startXvfb(scratch);
   let driver = null;
-  let base = null;
   try {
-    const port = await freePort();
-    driver = startProcess(process.env.GRAVBOX_WEBKITWEBDRIVER ?? 'WebKitWebDriver', [`--host=127.0.0.1`, `--port=${port}`], {
-      env: browserEnvironment(scratch, { DISPLAY: x.display, XAUTHORITY: x.authority }),
-    });
-    const root = `http://127.0.0.1:${port}`;
+    let root = null;
     const call = async (method, route, body, seconds = callSeconds) => {
       const response = await fetch(`${root}${route}`, {
         method,
@@ -277,20 +272,26 @@ async function launchWebKit(scratch) {
       if (!response.ok) throw new Error(`webkit: ${method} ${route}: ${answer.value?.error}: ${answer.value?.message}`);
       return answer.value;
     };
-    // The driver is up once it answers.
-    const end = Date.now() + 10000;
-    for (;;) {
-      try {
-        await call('GET', '/status', null, 2);
-        break;
-      } catch (e) {
-        if (Date.now() > end) throw new Error(`webkit: WebKitWebDriver did not answer: ${e.message}`);
-        await new Promise((resolve) => setTimeout(resolve, 50));
+    // The driver is up once it answers. Another program may take the free port
+    // first on a busy machine: the driver then exits, and another port is tried.
+    for (let tries = 1; ; ++tries) {
+      const port = await freePort();
+      root = `http://127.0.0.1:${port}`;
+      driver = startProcess(process.env.GRAVBOX_WEBKITWEBDRIVER ?? 'WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], {
+        env: browserEnvironment(scratch, { DISPLAY: x.display, XAUTHORITY: x.authority }),
+      });
+      const end = Date.now() + 10000;
+      let answered = false;
+      while (!answered && driver.exitCode === null && Date.now() < end) {
+        answered = await call('GET', '/status', null, 2).then(() => true, () => false);
+        if (!answered) await new Promise((resolve) => setTimeout(resolve, 50));
       }
+      if (answered) break;
+      await stopProcess(driver);
+      if (tries === 3) throw new Error('webkit: WebKitWebDriver did not answer');
     }
     const session = await call('POST', '/session', { capabilities: { alwaysMatch: { browserName: 'MiniBrowser' } } }, 30);
-    base = `/session/${session.sessionId}`;
-    const s = (method, route = '', body = undefined) => call(method, `${base}${route}`, body);
+    const s = (method, route = '', body = undefined) => call(method, `/session/${session.sessionId}${route}`, body);
     const element = async (selector) => (await s('POST', '/element', { using: 'css selector', value: selector }))[elementKey];
     const actions = async (sources) => {
       await s('POST', '/actions', { actions: sources });
