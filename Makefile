@@ -174,7 +174,8 @@ uninstall:
 
 # The browser version: build-web/site/ is the whole site (index.html, the
 # WebAssembly module, its script and style sheet), static files for any web
-# server. `make web-serve` serves it on 127.0.0.1:WEB_PORT.
+# server. `make web-serve` serves it on 127.0.0.1:WEB_PORT as a static host
+# would (hosts/browser/serve_site.py).
 WEB_DIR = $(BUILD_DIR)-web
 WEB_PORT ?= 8000
 .PHONY: deps-web web web-serve test-web
@@ -188,8 +189,7 @@ web: deps-web
 	cmake --build $(WEB_DIR) -j $(JOBS)
 
 web-serve: web
-	@echo "gravbox: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_DIR)/site
+	@python3 hosts/browser/serve_site.py $(WEB_DIR)/site $(WEB_PORT)
 
 # The golden runs in the module under node, and the page test in chromium,
 # whose pictures come from the native gravbox-replay.

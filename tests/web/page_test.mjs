@@ -6,7 +6,7 @@
 // GRAVBOX_SCREENSHOT=FILE also keeps a screenshot of the page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
@@ -258,4 +258,231 @@ describe('hostile links', () => {
       await page.context().close();
     });
   }
+});
+
+const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+const legendKeys = 'gtcfesphx';
+const pressed = (page) => page.evaluate(() => Object.fromEntries(
+  [...document.querySelectorAll('#keys button[aria-pressed]')].map((b) => [b.dataset.key, b.getAttribute('aria-pressed')])));
+const started = (page) => page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+const exactLine = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+
+describe('the legend on a phone', () => {
+  test('taps type the keys: the canvas is gravbox-replay\'s, the switches show, and after x it is off', async () => {
+    const page = await openPage('#time=3000', phone);
+    await started(page);
+    const layout = await page.evaluate(() => ({
+      overflow: document.documentElement.scrollWidth - innerWidth,
+      screen: document.getElementById('screen').getBoundingClientRect().width,
+      buttons: [...document.querySelectorAll('#keys button')].map((b) => b.dataset.key).join(''),
+    }));
+    assert.deepEqual(layout, { overflow: 0, screen: 390, buttons: legendKeys }, 'the screen across the phone, all nine keys');
+    assert.deepEqual(await pressed(page), { g: 'false', t: 'false', c: 'true', f: 'false', h: 'false' });
+    for (const key of ['g', 't', 'f', 'e']) {
+      await page.tap(`#keys [data-key="${key}"]`);
+      await page.waitForTimeout(250);
+    }
+    await page.tap('#keys [data-key="h"]');
+    await waitForLine(page, /^Halted$/);
+    assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'true' });
+    await page.tap('#copy');
+    await page.waitForFunction(() => document.getElementById('link').value !== '');
+    const params = new URLSearchParams(new URL(await page.locator('#link').inputValue()).hash.slice(1));
+    assert.deepEqual(params.get('keys').split(',').map((k) => k.split(':')[1]), ['g', 't', 'f', 'e', 'h']);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, Number(params.get('passes')))),
+                     'after tapping g t f e h');
+
+    await page.tap('#keys [data-key="x"]');
+    await waitForLine(page, /^The program has ended: Start again$/);
+    assert.equal(await page.locator('#keys button:disabled').count(), 9, 'the legend is off once the program has ended');
+    await page.tap('#again');
+    await page.waitForFunction(() => !document.querySelector('#keys button:disabled'));
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('the status line', () => {
+  test('says what each command changed, once', async () => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    await page.evaluate(() => {
+      window.lineChanges = 0;
+      new MutationObserver(() => { window.lineChanges += 1; })
+        .observe(document.getElementById('line'), { childList: true, characterData: true, subtree: true });
+    });
+    const commands = [
+      ['g', 'Gauges on'], ['t', 'Trails on'], ['c', 'Body colours off'], ['f', 'Friction on'], ['e', 'World erased'],
+      ['s', 'Scatter'], ['p', 'Orbits'], ['g', 'Gauges off'], ['h', 'Halted'], ['Shift+KeyG', 'G is not a command: only lower-case letters count'],
+      ['h', 'Running'], ['x', 'The program has ended: Start again'],
+    ];
+    for (const [key, message] of commands) {
+      await page.keyboard.press(key);
+      await waitForLine(page, exactLine(message));
+    }
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => window.lineChanges), commands.length, 'one message a command');
+    const status = await page.evaluate(() => {
+      const line = document.getElementById('line');
+      const counter = document.getElementById('passes');
+      return [line.getAttribute('role'), counter.getAttribute('role'), counter.tagName, counter.closest('[aria-live]')];
+    });
+    assert.deepEqual(status, ['status', null, 'SPAN', null], 'the line is the one live region; the pass counter is not one');
+    await page.context().close();
+  });
+});
+
+describe('the keyboard alone', () => {
+  test('Tab walks every control in order and back to the screen; letters act wherever the focus is', async () => {
+    const page = await openPage('?time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
+                   'pace', 'again', 'copy', 'full', 'link'];
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      const style = getComputedStyle(e);
+      const name = e.dataset?.key ? `key-${e.dataset.key}` : e.tagName === 'A' ? 'example' : e.id || e.tagName;
+      return { name, ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+    });
+    const walk = [];
+    for (let i = 0; i < order.length; ++i) {
+      await page.keyboard.press('Tab');
+      walk.push(await focused());
+    }
+    assert.deepEqual(walk.map((f) => f.name), order);
+    assert.deepEqual(walk.filter((f) => !f.ring).map((f) => f.name), [], 'every control shows its focus ring');
+    // On past the last control, the focus comes round to the screen again (through the browser's own stop, if any).
+    let back = null;
+    for (let i = 0; i < 3 && back !== 'screen'; ++i) {
+      await page.keyboard.press('Tab');
+      back = (await focused()).name;
+    }
+    assert.equal(back, 'screen');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.notEqual((await focused()).name, 'screen', 'Shift+Tab leaves the screen too');
+
+    // Letters are the program's on the screen, on a legend key and on the pace control; Enter and Space work the button.
+    await page.focus('#screen');
+    await page.keyboard.press('g');
+    await page.focus('#keys [data-key="c"]');
+    await page.keyboard.press('t');
+    await page.focus('#pace');
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.querySelector('[data-key="f"]').getAttribute('aria-pressed') === 'true');
+    assert.equal(await page.locator('#pace').inputValue(), 'fast', 'the letter did not choose a pace');
+    await page.focus('#keys [data-key="h"]');
+    await page.keyboard.press('Enter');
+    await waitForLine(page, /^Halted$/);
+    await page.keyboard.press('Space');
+    await waitForLine(page, /^Running$/);
+    assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'false' });
+    // Typed in the link box, a letter is the box's.
+    await page.click('#copy');
+    await page.focus('#link');
+    await page.keyboard.press('e');
+    const keys = (await copiedLink(page)).get('keys').split(',').map((k) => k.split(':')[1]);
+    assert.deepEqual(keys, ['g', 't', 'f', 'h', 'h'], 'no Tab, no Enter, no Space, no e from the link box reached the program');
+    await page.context().close();
+  });
+});
+
+describe('assistive technology', () => {
+  const axe = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+  for (const [what, query, options] of [['a running page', '?time=3000', undefined], ['a held link on a phone', '#time=3000&passes=500&keys=10:g', phone]]) {
+    test(`axe finds no violation on ${what}`, async () => {
+      const page = await openPage(query, options);
+      await started(page);
+      await page.waitForTimeout(300);
+      await page.evaluate(axe);
+      const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+      const found = result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+      assert.deepEqual(found, []);
+      assert.ok(result.passes.length > 10, 'axe ran its rules');
+      assert.deepEqual(await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        return [c.getAttribute('role'), c.getAttribute('aria-label').length > 20];
+      }), ['img', true]);
+      await page.context().close();
+    });
+  }
+});
+
+describe('halted, the page is idle', () => {
+  test('no pass and under 2 % of a core in 2 s of halt; a key or a legend press wakes it', async (t) => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => {
+      const { metrics } = await cdp.send('Performance.getMetrics');
+      return metrics.find((m) => m.name === 'TaskDuration').value;
+    };
+    const cpu = async () => {
+      const [t0, p0] = [await busy(), await passes(page)];
+      const start = performance.now();
+      await page.waitForTimeout(2000);
+      const [t1, p1] = [await busy(), await passes(page)];
+      return { share: (t1 - t0) / ((performance.now() - start) / 1000), passes: p1 - p0 };
+    };
+    const running = await cpu();
+    assert.ok(running.share > 0.5 && running.passes > 10000, `running: ${JSON.stringify(running)}`);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    await page.waitForTimeout(200);
+    const halted = await cpu();
+    assert.equal(halted.passes, 0, 'no pass runs while halted');
+    assert.ok(halted.share <= 0.02, `halted, the page's main thread was busy ${(halted.share * 100).toFixed(2)} % of the time`);
+    t.diagnostic(`main thread busy: running ${(running.share * 100).toFixed(1)} %, halted ${(halted.share * 100).toFixed(2)} %`);
+    const pass = await passes(page);
+    await page.click('#keys [data-key="h"]');
+    await waitForLine(page, /^Running$/);
+    await page.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n + 1000, pass);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    // The halted stretch does not count: the link's keys replay to the same screen.
+    const params = await copiedLink(page);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, Number(params.get('passes')))), 'halted twice');
+    await page.context().close();
+  });
+});
+
+describe('a copied link carries the moment', () => {
+  test('opened, it holds at the copied pass with the same canvas; Go on runs on and takes keys', async () => {
+    const page = await openPage('?time=4321', { width: 1280, height: 800 });
+    await started(page);
+    await page.keyboard.press('t');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('s');
+    await page.waitForTimeout(300);
+    const copied = await copiedLink(page);
+    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes']);
+    const at = Number(copied.get('passes'));
+    assert.ok(at > Number(copied.get('keys').split(',').at(-1).split(':')[0]), 'the copied pass is the one shown, past the keys');
+    assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
+    await page.click('#again');
+    await page.waitForFunction(() => document.getElementById('link').value === '');
+    await page.context().close();
+
+    const opened = await openPage(`#${copied}`, { width: 1280, height: 800 });
+    await waitForLine(opened, new RegExp(`^Held at pass ${at}, the link's last: Go on runs on from there\\.$`));
+    assert.equal(await passes(opened), at);
+    const picture = replayPicture(replayArgsOf(copied, at));
+    assertSamePixels(await canvasPixels(opened), picture, 'the copied moment');
+    await opened.waitForTimeout(300);
+    assert.equal(await passes(opened), at, 'held');
+    assert.equal(await opened.locator('#keys button:disabled').count(), 9, 'no key while held');
+
+    await opened.click('#goon');
+    await opened.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n, at);
+    assert.ok(await opened.locator('#goon').isHidden());
+    await opened.keyboard.press('h');
+    await waitForLine(opened, /^Halted$/);
+    const further = await copiedLink(opened);
+    assert.ok(Number(further.get('passes')) > at);
+    assert.equal(further.get('keys').split(',').length, copied.get('keys').split(',').length + 1, 'its keys and the h');
+    assertSamePixels(await canvasPixels(opened), replayPicture(replayArgsOf(further, Number(further.get('passes')))), 'after Go on');
+    assert.deepEqual(opened.errors, []);
+    await opened.context().close();
+  });
 });

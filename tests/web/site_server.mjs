@@ -1,0 +1,22 @@
+// make web-serve's server on a free port of 127.0.0.1, for a test; stop() ends it.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const script = process.env.GRAVBOX_SERVER
+  ?? path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'hosts', 'browser', 'serve_site.py');
+
+export async function startServer(site) {
+  const child = spawn('python3', [script, site, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let output = '';
+  child.stdout.setEncoding('utf8');
+  while (!/\n/.test(output)) {
+    const [chunk] = await Promise.race([once(child.stdout, 'data'), once(child, 'exit').then(() => {
+      throw new Error('serve_site.py ended before it served');
+    })]);
+    output += chunk;
+  }
+  const origin = output.match(/http:\/\/127\.0\.0\.1:\d+/)[0];
+  return { origin, stop: () => child.kill() };
+}
