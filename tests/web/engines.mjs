@@ -8,8 +8,7 @@
 // process started here is stopped by close(), or at the latest when node exits.
 import { spawn, execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { createReadStream, mkdirSync, statSync, writeFileSync } from 'node:fs';
-import http from 'node:http';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { decodePng } from './png.mjs';
@@ -53,31 +52,6 @@ async function stopProcess(child) {
     try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
     await exited;
   }
-}
-
-// The site's files over HTTP on 127.0.0.1, at a port the system picks.
-export async function serveSite(site) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
-                  '.svg': 'image/svg+xml', '.ico': 'image/x-icon' };
-  const server = http.createServer((request, response) => {
-    const file = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/\/$/, '/index.html');
-    const type = types[path.extname(file)];
-    const full = path.join(site, file);
-    let found = false;
-    try { found = type && !file.includes('..') && statSync(full).isFile(); } catch { /* not there */ }
-    if (!found) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
-    createReadStream(full).pipe(response);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    origin: `http://127.0.0.1:${server.address().port}`,
-    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
-  };
 }
 
 // The environment a browser runs in: its home, caches and temporary files in `scratch`.

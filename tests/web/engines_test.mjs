@@ -8,8 +8,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { engineNames, launch, serveSite } from './engines.mjs';
+import { engineNames, launch } from './engines.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
+import { startServer } from './site_server.mjs';
 
 const site = process.env.GRAVBOX_SITE;
 const replay = process.env.GRAVBOX_REPLAY;
@@ -19,12 +20,14 @@ const scratch = mkdtempSync(path.join(tmpdir(), 'gravbox-engines-'));
 process.env.TMPDIR = scratch;
 process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
 
+// The site as make web-serve serves it.
 let server;
 before(async () => {
   assert.ok(site && replay, 'set GRAVBOX_SITE and GRAVBOX_REPLAY');
-  server = await serveSite(site);
+  server = await startServer(site);
 });
-after(async () => server?.close());
+after(() => server?.stop());
+process.on('exit', () => server?.stop());
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 
