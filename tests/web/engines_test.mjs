@@ -129,13 +129,29 @@ for (const engine of engines) {
       await page.close();
     });
 
+    test('the controls are in the page\'s own font, not the engine\'s', async () => {
+      const page = await browser.open(`${server.origin}/#time=3000`);
+      const fonts = await page.evaluate(() => {
+        const font = (e) => { const style = getComputedStyle(e); return `${style.fontFamily} ${style.fontSize}`; };
+        return Object.fromEntries(['body', '#pace', '#again', '#copy', '#full', '#link', '#keys button']
+          .map((selector) => [selector, font(document.querySelector(selector))]));
+      });
+      for (const [selector, font] of Object.entries(fonts)) assert.equal(font, fonts.body, selector);
+      await page.close();
+    });
+
     test('typed keys reach the program at their passes, as in gravbox-replay; Shift+g is the key G', async () => {
       const page = await browser.open(`${server.origin}/#time=3000`);
       await running(page);
+      const start = await switches(page);
       await page.type('gt');
       await page.press('Shift+G');
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(start, ['g', 't']), 'g and t switched, G nothing');
+      const before = await switches(page);
       await page.press('h');
       await frames(page);
+      assert.deepEqual(await switches(page), flipped(before, ['h']), 'the legend shows the halt');
       const halted = await page.canvasPixels();
       const run = await copiedRun(page);
       assert.equal(run.time, '3000');
