@@ -17,6 +17,7 @@ void BrowserHost::start(float timeOfDay, std::span<const ScriptedKey> script, st
   nextKey_ = 0;
   passLimit_ = passLimit;
   passes_ = 0;
+  queued_.clear();
   startUp();
 }
 
@@ -33,7 +34,9 @@ bool BrowserHost::waitsForKey() const {
 void BrowserHost::queue(Key key, std::int64_t nextPoll) {
   // One key leaves the buffer per pass, oldest first: this one after those already waiting.
   const std::int64_t takenIn = nextPoll + keysWaiting();
-  if (pushKey(key)) pageKeyQueued(static_cast<double>(takenIn), key.text[0], key.text[1]);
+  if (!pushKey(key)) return;
+  queued_.push_back({takenIn, key});
+  pageKeyQueued(static_cast<double>(takenIn), key.text[0], key.text[1]);
 }
 
 void BrowserHost::service() {

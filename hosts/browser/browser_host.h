@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "hosts/script/scripted_key.h"
 #include "platform/host.h"
@@ -36,6 +37,8 @@ class BrowserHost : public Host {
   bool typeKey(Key key);
 
   std::int64_t passes() const { return passes_; }
+  // Every key that went into the buffer, typed or scripted, with the pass that takes it.
+  const std::vector<ScriptedKey>& keysQueued() const { return queued_; }
   bool atPassLimit() const { return passLimit_ >= 0 && passes_ >= passLimit_; }
   float timeOfDay() const { return timeOfDay_; }  // as given, before the clock's cut
 
@@ -60,6 +63,7 @@ class BrowserHost : public Host {
   std::size_t nextKey_ = 0;
   std::int64_t passLimit_ = -1;
   std::int64_t passes_ = 0;
+  std::vector<ScriptedKey> queued_;
 };
 
 }  // namespace gravbox

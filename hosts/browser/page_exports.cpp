@@ -1,14 +1,18 @@
 // The module's face to the page's script: plain numbers and one text buffer,
 // since a WebAssembly call passes nothing else. The page runs a link's run as
-// read_link, start, then run_passes in slices, with present once a frame.
+// read_parameter for each and read_link_end (or a run file's as
+// read_run_file), start, then run_passes in slices, with present once a frame.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
+#include "hosts/script/run_file.h"
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
 #include "platform/platform_state.h"
@@ -21,6 +25,7 @@ namespace {
 
 BrowserHost page;
 LinkReader linkReader;
+std::optional<Link> fileRun;  // a run file's run, which start takes instead of the link's
 
 // Text both ways: a link's parameters in, a report line out.
 constexpr int textCapacity = 1 << 20;
@@ -58,10 +63,33 @@ PAGE_EXPORT("read_parameter") int readParameter(int nameLength, int valueLength)
 // After the last parameter: 0 when the link is good, else as read_parameter.
 PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 : writeText(linkReader.error()); }
 
+// A run file of this many bytes, in the text, read as gravbox-replay --keys
+// reads one; 0 when it is good, else the length of its one error line.
+PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
+  RunFile run;
+  std::string error;
+  if (!readRunFile(std::string_view(text, length), run, error)) return writeText(error);
+  fileRun = Link{run.timeOfDay, run.passLimit.value_or(-1), std::move(run.keys)};
+  return 0;
+}
+
+// The run so far as a run file, into the text: its time, the passes run and
+// the keys they took. Its length, or -1 when it does not fit.
+PAGE_EXPORT("run_file") int runFileText() {
+  RunFile run;
+  run.timeOfDay = page.timeOfDay();
+  if (page.passes() > 0) run.passLimit = page.passes();
+  for (const ScriptedKey& k : page.keysQueued()) {
+    if (k.pass <= page.passes()) run.keys.push_back(k);
+  }
+  const std::string file = formatRunFile(run);
+  return file.size() > textCapacity ? -1 : writeText(file);
+}
+
 // Start-up, on the link's time or else the page's time of day (seconds since
 // local midnight); the host's clock cuts either to whole ticks.
 PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
-  const Link& link = linkReader.link();
+  const Link& link = fileRun ? *fileRun : linkReader.link();
   page.start(link.timeOfDay.value_or(static_cast<float>(pageSecondsSinceMidnight)), link.keys, link.passLimit);
 }
 

@@ -50,6 +50,12 @@ async function copiedRun(page) {
 const keyNames = (run) => run.keys.map((k) => k.split(':')[1]);
 const replayOf = (run) => replayPicture(['--time', run.time, '--passes', run.passes, ...run.keys]);
 
+// Whether the focused element is drawn with a ring a keyboard user can see.
+const focusRing = (page) => page.evaluate(() => {
+  const style = getComputedStyle(document.activeElement);
+  return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
+});
+
 // The five switches as the legend shows them, by key.
 const switches = (page) => page.evaluate(() => Object.fromEntries(
   [...document.querySelectorAll('#keys [aria-pressed]')].map((b) => [b.dataset.key, b.getAttribute('aria-pressed') === 'true'])));
@@ -89,23 +95,26 @@ for (const engine of engines) {
       await page.close();
     });
 
-    test('Tab walks every control in order and back to the screen; letters, Enter and Space on the way still act', async () => {
+    test('Tab walks every control in order, each with its ring, and back to the screen; letters, Enter and Space on the way still act', async () => {
       // Tall enough that the legend does not scroll: Firefox stops on a scrolling box too.
       const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 900 });
       await running(page);
       const before = await switches(page);
       const order = ['#screen', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
-                     '#pace', '#again', '#copy', '#full', '#link'];
+                     '#pace', '#again', '#copy', '#save', '#open', '#full', '#link'];
       // What is typed at some of the stops: the link box keeps its letters.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
                       '#pace': 'f', '#full': 'h', '#link': 'g' };
       const stops = [];
+      const unringed = [];
       for (let i = 0; i < order.length; ++i) {
         await page.press('Tab');
         stops.push(await page.focused());
+        if (!await focusRing(page)) unringed.push(stops.at(-1));
         if (typed[stops.at(-1)]) await page.press(typed[stops.at(-1)]);
       }
       assert.deepEqual(stops, order);
+      assert.deepEqual(unringed, [], 'every control shows where the focus is');
       // Past the last control the focus may leave the page once (to the browser's own
       // controls), then comes back to the screen.
       await page.press('Tab');

@@ -30,8 +30,12 @@ const line = (page) => page.locator('#line').textContent();
 const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 
 async function waitForLine(page, pattern) {
-  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                             pattern.source, { timeout: 20000 });
+  try {
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
+                               pattern.source, { timeout: 20000 });
+  } catch (e) {
+    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
+  }
 }
 
 // The canvas's 640 x 480 pixels, RGBA.
@@ -60,7 +64,7 @@ describe('a link carries a run', () => {
   test('its canvas is gravbox-replay\'s picture of the same run, gauges and all', async () => {
     const run = { time: '1234.5', passes: '4000', keys: '100:t,1500:g,3000:c' };
     const page = await openPage(`?${new URLSearchParams(run)}`);
-    await waitForLine(page, /Held at pass \d+, the link's last/);
+    await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 4000);
     assertSamePixels(await canvasPixels(page),
                      replayPicture(['--time', '1234.5', '--passes', '4000', '100:t', '1500:g', '3000:c']), 'link run');
@@ -71,7 +75,7 @@ describe('a link carries a run', () => {
 
   test('copy link gives the link\'s own run back', async () => {
     const page = await openPage('?time=77.25&passes=900&keys=5:s,400:t');
-    await waitForLine(page, /Held at pass \d+, the link's last/);
+    await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
     assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
@@ -130,7 +134,7 @@ describe('the picture', () => {
   for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
     test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
       const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
-      await waitForLine(page, /Held at pass \d+, the link's last/);
+      await waitForLine(page, /Held at pass \d+, where the run ends/);
       const stage = await page.locator('#stage').boundingBox();
       const box = await page.locator('#screen').boundingBox();
       const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
@@ -337,7 +341,7 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'full', 'link'];
+                   'pace', 'again', 'copy', 'save', 'open', 'full', 'link'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);
@@ -465,7 +469,7 @@ describe('a copied link carries the moment', () => {
     await page.context().close();
 
     const opened = await openPage(`#${copied}`, { width: 1280, height: 800 });
-    await waitForLine(opened, new RegExp(`^Held at pass ${at}, the link's last: Go on runs on from there\\.$`));
+    await waitForLine(opened, new RegExp(`^Held at pass ${at}, where the run ends: Go on runs on from there\\.$`));
     assert.equal(await passes(opened), at);
     const picture = replayPicture(replayArgsOf(copied, at));
     assertSamePixels(await canvasPixels(opened), picture, 'the copied moment');
@@ -484,5 +488,53 @@ describe('a copied link carries the moment', () => {
     assertSamePixels(await canvasPixels(opened), replayPicture(replayArgsOf(further, Number(further.get('passes')))), 'after Go on');
     assert.deepEqual(opened.errors, []);
     await opened.context().close();
+  });
+});
+
+describe('sessions as files', () => {
+  test('Save run writes what gravbox-replay --keys reads; Open run plays a file written by hand, or says what is wrong', async () => {
+    const page = await openPage('?time=2500.5', { width: 1280, height: 800 });
+    await started(page);
+    for (const key of ['t', 's', ',', 'g']) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(250);
+    }
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    const saved = path.join(scratch, 'saved-run.txt');
+    await download.saveAs(saved);
+    const text = readFileSync(saved, 'utf8');
+    const shown = await passes(page);
+    assert.match(text, new RegExp(`^time 2500\\.5\\npasses ${shown}\\n(\\d+:\\S+\\n)+$`));
+    assert.deepEqual(text.split('\n').slice(2, -1).map((item) => item.split(':')[1]), ['t', 's', ',', 'g', 'h']);
+    assert.equal(download.suggestedFilename(), `gravbox-run-${shown}.txt`);
+    assertSamePixels(await canvasPixels(page), replayPicture(['--keys', saved]), 'the saved run in gravbox-replay');
+    const gif = path.join(scratch, 'saved-run.gif');
+    execFileSync(replay, ['--keys', saved, '--gif', gif, '--every', String(Math.ceil(shown / 20))]);
+    assert.equal(readFileSync(gif).subarray(0, 6).toString(), 'GIF89a', 'and its GIF');
+
+    // Opened again, on a page of its own: held where it was saved.
+    const open = async (target, name, contents) => {
+      const [chooser] = await Promise.all([target.waitForEvent('filechooser'), target.click('#open')]);
+      await chooser.setFiles({ name, mimeType: 'text/plain', buffer: Buffer.from(contents) });
+    };
+    await open(page, 'saved-run.txt', text);
+    await waitForLine(page, new RegExp(`^Held at pass ${shown}, where the run ends`));
+    assertSamePixels(await canvasPixels(page), replayPicture(['--keys', saved]), 'the saved run opened again');
+
+    const byHand = '# trails, then the gauges\ntime 1234.5   # the README\'s run\npasses 3000\n100:t\n1500:g  2999:c\n';
+    await open(page, 'by-hand.txt', byHand);
+    await waitForLine(page, /^Held at pass 3000, where the run ends/);
+    assertSamePixels(await canvasPixels(page),
+                     replayPicture(['--time', '1234.5', '--passes', '3000', '100:t', '1500:g', '2999:c']), 'a run file by hand');
+
+    await open(page, 'bad.txt', 'time 10\n5:g\npasses 3\n');
+    await waitForLine(page, /^This run file cannot be run: line \d+, column \d+: .+$/);
+    await page.waitForTimeout(200);
+    assert.equal(await passes(page), 3000, 'the run before it is still held there');
+    assert.ok(await page.locator('#goon').isVisible());
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
   });
 });

@@ -13,8 +13,10 @@ const passesPerTimeCheck = 256;
 class ProgramEnded extends Error {}
 
 // A fresh instance of the module: one program, from start-up to its end.
-// `onKey(pass, first, second)` hears of every key queued for the program.
-export async function startProgram(module, { link, secondsSinceMidnight, onKey = () => {} }) {
+// It runs `link`'s parameters, or the text of a run file as gravbox-replay
+// --keys reads one. `onKey(pass, first, second)` hears of every key queued
+// for the program.
+export async function startProgram(module, { link = [], runFile = null, secondsSinceMidnight, onKey = () => {} }) {
   let memory = null;
   const ending = { status: null, line: '' };
   const decoder = new TextDecoder();
@@ -72,7 +74,16 @@ export async function startProgram(module, { link, secondsSinceMidnight, onKey =
     const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
     if (refusal > 0) return { refused: decoder.decode(new Uint8Array(memory.buffer, m.text(), refusal)) };
   }
-  const refusal = m.read_link_end();
+  let refusal;
+  if (runFile === null) {
+    refusal = m.read_link_end();
+  } else {
+    const bytes = encoder.encode(runFile);
+    const room = m.text_capacity();
+    if (bytes.length > room) return { refused: `the file is too long: at most ${room} bytes` };
+    new Uint8Array(memory.buffer, m.text(), room).set(bytes);
+    refusal = m.read_run_file(bytes.length);
+  }
   if (refusal > 0) return { refused: decoder.decode(new Uint8Array(memory.buffer, m.text(), refusal)) };
 
   const program = {
@@ -95,6 +106,11 @@ export async function startProgram(module, { link, secondsSinceMidnight, onKey =
     },
     screen: () => new Uint8Array(memory.buffer, m.screen_pixels(), screenWidth * screenHeight),
     report: () => decoder.decode(new Uint8Array(memory.buffer, m.text(), m.report())),
+    // The run so far as a run file; null when it is too long for the text.
+    runFile() {
+      const length = m.run_file();
+      return length < 0 ? null : decoder.decode(new Uint8Array(memory.buffer, m.text(), length));
+    },
     keyName(first, second) {
       return decoder.decode(new Uint8Array(memory.buffer, m.text(), m.key_name(first, second)));
     },
@@ -258,7 +274,7 @@ function runPage() {
     if (shownStop) return true;
     shownStop = true;
     if (held()) {
-      say(`Held at pass ${program.exports.passes()}, the link's last: Go on runs on from there.`);
+      say(`Held at pass ${program.exports.passes()}, where the run ends: Go on runs on from there.`);
     } else {
       say(program.ending.status === 0 ? 'The program has ended: Start again' : program.ending.line.trim());
       // The legend's buttons are off now: the focus goes on to what is left to do.
@@ -312,27 +328,31 @@ function runPage() {
     return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
   }
 
-  async function start() {
-    const run = ++generation;
+  // A run: the link's, or a run file's when one is given. One that is
+  // refused leaves the run before it going.
+  let opening = 0;
+  async function start(runFile = null) {
+    const attempt = ++opening;
     const keys = [];
     const started = await startProgram(module, {
       link,
+      runFile,
       secondsSinceMidnight: secondsSinceMidnight(),
       onKey: (pass, first, second) => keys.push([pass, first, second]),
     });
-    if (run !== generation) return;  // started again meanwhile
+    if (attempt !== opening) return;  // started again meanwhile
+    if (started.refused) {
+      say(`This ${runFile === null ? 'link' : 'run file'} cannot be run: ${started.refused}`);
+      return;
+    }
+    ++generation;
+    program = started.program;
     queuedKeys = keys;
     typedKeys = [];
     shownStop = false;
     awake = false;
     linkBox.value = '';
     goOn.hidden = true;
-    if (started.refused) {
-      program = null;
-      say(`This link cannot be run: ${started.refused}`);
-      return;
-    }
-    program = started.program;
     say('');
     wake();
   }
@@ -404,6 +424,33 @@ function runPage() {
     wake();
   });
   document.getElementById('copy').addEventListener('click', copyLink);
+
+  // A session as a file of PASS:KEY items with its time and passes, which
+  // gravbox-replay --keys reads; and one such file, saved or written by hand, played here.
+  document.getElementById('save').addEventListener('click', () => {
+    if (!program) return;
+    const text = program.runFile();
+    if (text === null) {
+      say('This run is too long to save; Copy link still gives it.');
+      return;
+    }
+    const file = document.createElement('a');
+    file.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    file.download = `gravbox-run-${program.exports.passes()}.txt`;
+    file.click();
+    setTimeout(() => URL.revokeObjectURL(file.href), 0);
+    say(`The run is saved as ${file.download}.`);
+  });
+  const openFile = document.getElementById('open-file');
+  document.getElementById('open').addEventListener('click', () => openFile.click());
+  openFile.addEventListener('change', async () => {
+    const file = openFile.files[0];
+    openFile.value = '';
+    if (!file) return;
+    link = [];
+    history.replaceState(null, '', location.pathname);
+    await start(await file.text());
+  });
   document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
 
   fit();
