@@ -6,6 +6,7 @@
 // GRAVBOX_SCREENSHOT=FILE also keeps a screenshot of the page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
