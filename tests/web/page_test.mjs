@@ -11,6 +11,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
+import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 
@@ -492,6 +493,26 @@ describe('a copied link carries the moment', () => {
   });
 });
 
+describe('the example runs', () => {
+  test('each link on the page runs its run, as gravbox-replay draws it, and Go on goes on from there', async () => {
+    const page = await openPage('?time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const links = await page.locator('#examples a').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+    assert.equal(links.length, 3);
+    // In an order where each holds at another pass than the one before, so that its line is new.
+    for (const i of [0, 2, 1]) {
+      const href = links[i];
+      const run = new URLSearchParams(href.slice(1));
+      await page.locator('#examples a').nth(i).click();
+      await waitForLine(page, new RegExp(`^Held at pass ${run.get('passes')}, where the run ends`));
+      assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(run, Number(run.get('passes')))), href);
+    }
+    await page.click('#goon');
+    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 3100);
+    await page.context().close();
+  });
+});
+
 describe('sessions as files', () => {
   test('Save run writes what gravbox-replay --keys reads; Open run plays a file written by hand, or says what is wrong', async () => {
     const page = await openPage('?time=2500.5', { width: 1280, height: 800 });
@@ -537,5 +558,51 @@ describe('sessions as files', () => {
     assert.ok(await page.locator('#goon').isVisible());
     assert.deepEqual(page.errors, []);
     await page.context().close();
+  });
+});
+
+describe('offline and installable', () => {
+  test('after one visit the page runs without a network; its manifest and icons are served, and no request fails', async () => {
+    const server = await startServer(site);
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    try {
+      const page = await context.newPage();
+      const failed = [];
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      page.on('response', (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); });
+      await page.goto(`${server.origin}/`);
+      await started(page);
+      // Ready once its worker is active, which is after it has kept the site's files.
+      await page.evaluate(() => Promise.race([navigator.serviceWorker.ready, new Promise((_, reject) => {
+        setTimeout(() => reject(new Error('no service worker became active in 10 s')), 10000);
+      })]));
+      const manifest = await page.evaluate(async () => {
+        const href = document.querySelector('link[rel="manifest"]').href;
+        const response = await fetch(href);
+        return { type: response.headers.get('content-type'), body: await response.json() };
+      });
+      assert.equal(manifest.type, 'application/manifest+json');
+      assert.equal(manifest.body.theme_color, '#000000');
+      for (const icon of manifest.body.icons) {
+        const response = await page.request.get(new URL(icon.src, `${server.origin}/`).href);
+        assert.equal(decodePng(await response.body()).width, Number(icon.sizes.split('x')[0]), icon.src);
+      }
+      assert.deepEqual(failed, [], 'no favicon.ico or other request fails');
+
+      await context.setOffline(true);
+      await page.goto(`${server.origin}/?time=1234.5&passes=2000&keys=100:t,1500:g`);
+      await waitForLine(page, /^Held at pass 2000, where the run ends/);
+      assertSamePixels(await canvasPixels(page), replayPicture(['--time', '1234.5', '--passes', '2000', '100:t', '1500:g']),
+                       'a link opened offline');
+      await page.goto(`${server.origin}/`);
+      await started(page);
+      await page.keyboard.press('h');
+      await waitForLine(page, /^Halted$/);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      server.stop();
+    }
   });
 });

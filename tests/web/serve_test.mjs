@@ -14,6 +14,7 @@ test('each file comes with its type, not sniffed and revalidated', async () => {
   const cases = [
     ['/', 'text/html; charset=utf-8'], ['/gravbox.js', 'text/javascript; charset=utf-8'],
     ['/gravbox.css', 'text/css; charset=utf-8'], ['/gravbox.wasm', 'application/wasm'],
+    ['/gravbox.webmanifest', 'application/manifest+json'], ['/icons/gravbox-32.png', 'image/png'],
   ];
   for (const [file, type] of cases) {
     const response = await fetch(`${server.origin}${file}`);

@@ -453,6 +453,9 @@ function runPage() {
   });
   document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
 
+  // After one visit the page works offline (offline.js), where the browser lets a page keep its files.
+  navigator.serviceWorker?.register('offline.js').catch(() => {});
+
   fit();
   fetch('gravbox.wasm')
     .then((response) => response.arrayBuffer())
