@@ -4,7 +4,7 @@
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (classic W3C
 //             WebDriver over HTTP), on a private Xvfb: it has no headless mode
 // A page offers open, evaluate, waitFor, press, type, click, tap, focused,
-// canvasPixels and close. Every driver call has a time limit, and every
+// canvasPixels, errors and close. Every driver call has a time limit, and every
 // process started here is stopped by close(), or at the latest when node exits.
 import { spawn, execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -120,6 +120,11 @@ class Page {
     return dataUrlPixels(await this.evaluate((s) => document.querySelector(s).toDataURL('image/png'), selector));
   }
 
+  // The script errors the page has had: all of them, but in WebKit only those since it loaded.
+  errors() {
+    return within(`${this.engine}: errors`, this.raw.errors());
+  }
+
   close() {
     return within(`${this.engine}: close page`, this.raw.close());
   }
@@ -132,7 +137,7 @@ async function drivenPage(page, context, url, press) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
   return {
-    errors,
+    errors: async () => errors,
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     press,
     click: (selector) => page.click(selector),
@@ -281,8 +286,14 @@ async function launchWebKit(scratch) {
           await s('POST', '/window/rect', { width: 2 * width - innerWidth, height: 2 * height - innerHeight });
         }
         await s('POST', '/url', { url });
+        // The driver has no way to the console: the page keeps its own errors, from here on.
+        await evaluate(() => {
+          window.gravboxTestErrors = [];
+          window.addEventListener('error', (e) => window.gravboxTestErrors.push(e.message));
+          window.addEventListener('unhandledrejection', (e) => window.gravboxTestErrors.push(String(e.reason)));
+        });
         return {
-          errors: null,  // the driver has no way to the console
+          errors: () => evaluate(() => window.gravboxTestErrors),
           evaluate,
           press(modifiers, key) {
             const value = (k) => webdriverKeys[k] ?? k;
@@ -333,7 +344,6 @@ export async function launch(engine, scratch) {
       const page = new Page();
       page.engine = engine;
       page.raw = await within(`${engine}: open ${url}`, raw.open(url, { width, height, touch }));
-      page.errors = page.raw.errors;
       return page;
     },
     close: () => within(`${engine}: close`, raw.close(), 30),

@@ -75,7 +75,7 @@ for (const engine of engines) {
       assert.equal(await passCount(page), 4000, 'held at the link\'s last pass');
       assertSamePixels(await page.canvasPixels(),
                        replayPicture(['--time', '1234.5', '--passes', '4000', '100:t', '1500:g', '3000:c']), 'link run');
-      if (page.errors) assert.deepEqual(page.errors, []);
+      assert.deepEqual(await page.errors(), []);
       await page.close();
     });
 
@@ -91,7 +91,7 @@ for (const engine of engines) {
       const run = await copiedRun(page);
       assert.deepEqual(keyNames(run), ['g', 't', 'f', 'h']);
       assertSamePixels(halted, replayOf(run), 'after tapping g t f h');
-      if (page.errors) assert.deepEqual(page.errors, []);
+      assert.deepEqual(await page.errors(), []);
       await page.close();
     });
 
@@ -134,7 +134,7 @@ for (const engine of engines) {
       const run = await copiedRun(page);
       assert.deepEqual(keyNames(run), ['g', 't', 's', 'p', 'f', 'h'], 'no Tab, and no letter of the link box');
       assertSamePixels(halted, replayOf(run), 'after the walk');
-      if (page.errors) assert.deepEqual(page.errors, []);
+      assert.deepEqual(await page.errors(), []);
       await page.close();
     });
 
@@ -166,7 +166,7 @@ for (const engine of engines) {
       assert.equal(run.time, '3000');
       assert.deepEqual(keyNames(run), ['g', 't', 'G', 'h']);
       assertSamePixels(halted, replayOf(run), 'after g t G h');
-      if (page.errors) assert.deepEqual(page.errors, []);
+      assert.deepEqual(await page.errors(), []);
       await page.close();
     });
   });
