@@ -278,6 +278,8 @@ async function launchWebKit(scratch) {
     };
     return {
       async open(url, { width, height }) {
+        // A fresh load, even of the same address with another fragment, and after a test that failed.
+        await s('POST', '/url', { url: 'about:blank' });
         const evaluate = (fn, arg) => s('POST', '/execute/sync', { script: `return (${fn})(arguments[0]);`, args: [arg] });
         // The window's size is MiniBrowser's with its toolbar: grown by that, the page gets the size asked for.
         await s('POST', '/window/rect', { width, height });
@@ -310,7 +312,6 @@ async function launchWebKit(scratch) {
             return actions([{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
               { type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
           },
-          // The next page is a fresh load, even of the same address with another fragment.
           close: () => s('POST', '/url', { url: 'about:blank' }),
         };
       },

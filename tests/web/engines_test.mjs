@@ -79,6 +79,27 @@ for (const engine of engines) {
       await page.close();
     });
 
+    test('typed keys reach the program at their passes, as in gravbox-replay; Shift+g is the key G', async () => {
+      const page = await browser.open(`${server.origin}/#time=3000`);
+      await running(page);
+      const start = await switches(page);
+      await page.type('gt');
+      await page.press('Shift+G');
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(start, ['g', 't']), 'g and t switched, G nothing');
+      const before = await switches(page);
+      await page.press('h');
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(before, ['h']), 'the legend shows the halt');
+      const halted = await page.canvasPixels();
+      const run = await copiedRun(page);
+      assert.equal(run.time, '3000');
+      assert.deepEqual(keyNames(run), ['g', 't', 'G', 'h']);
+      assertSamePixels(halted, replayOf(run), 'after g t G h');
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
+    });
+
     test('legend taps type their keys as the keyboard does, and the switches show it', async () => {
       const page = await browser.open(`${server.origin}/#time=3000`, { width: 390, height: 844, touch: true });
       await running(page);
@@ -146,27 +167,6 @@ for (const engine of engines) {
           .map((selector) => [selector, font(document.querySelector(selector))]));
       });
       for (const [selector, font] of Object.entries(fonts)) assert.equal(font, fonts.body, selector);
-      await page.close();
-    });
-
-    test('typed keys reach the program at their passes, as in gravbox-replay; Shift+g is the key G', async () => {
-      const page = await browser.open(`${server.origin}/#time=3000`);
-      await running(page);
-      const start = await switches(page);
-      await page.type('gt');
-      await page.press('Shift+G');
-      await frames(page);
-      assert.deepEqual(await switches(page), flipped(start, ['g', 't']), 'g and t switched, G nothing');
-      const before = await switches(page);
-      await page.press('h');
-      await frames(page);
-      assert.deepEqual(await switches(page), flipped(before, ['h']), 'the legend shows the halt');
-      const halted = await page.canvasPixels();
-      const run = await copiedRun(page);
-      assert.equal(run.time, '3000');
-      assert.deepEqual(keyNames(run), ['g', 't', 'G', 'h']);
-      assertSamePixels(halted, replayOf(run), 'after g t G h');
-      assert.deepEqual(await page.errors(), []);
       await page.close();
     });
   });
