@@ -131,8 +131,9 @@ class Page {
 }
 
 // A Playwright or puppeteer page (they share these calls) at `url`, with its
-// script errors kept; closing it closes its context.
-async function drivenPage(page, context, url, press) {
+// script errors kept; closing it closes its context. `own` has the calls an
+// engine makes its own way.
+async function drivenPage(page, context, url, press, own = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
@@ -143,6 +144,7 @@ async function drivenPage(page, context, url, press) {
     click: (selector) => page.click(selector),
     tap: (selector) => page.tap(selector),
     close: () => context.close(),
+    ...own,
   };
 }
 
@@ -191,7 +193,18 @@ async function launchFirefox(scratch) {
         await page.keyboard.press(key);
         for (const m of modifiers.reverse()) await page.keyboard.up(m);
       };
-      return drivenPage(page, context, url, press);
+      // puppeteer's own tap and click wait a good while on each element over BiDi;
+      // at its centre, once it is in view, they take a third of the time.
+      const centre = (selector) => page.evaluate((sel) => {
+        const element = document.querySelector(sel);
+        element.scrollIntoView({ block: 'center' });
+        const box = element.getBoundingClientRect();
+        return [box.x + box.width / 2, box.y + box.height / 2];
+      }, selector);
+      return drivenPage(page, context, url, press, {
+        tap: async (selector) => page.touchscreen.tap(...await centre(selector)),
+        click: async (selector) => page.mouse.click(...await centre(selector)),
+      });
     },
     close: () => browser.close(),
   };
