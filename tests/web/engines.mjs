@@ -99,7 +99,8 @@ class Page {
     return within(`${this.engine}: click ${selector}`, this.raw.click(selector));
   }
 
-  // A touch on the element's centre.
+  // A touch on the element's centre; in WebKit a mouse's, which is what
+  // WebKitWebDriver makes of a touch pointer.
   tap(selector) {
     return within(`${this.engine}: tap ${selector}`, this.raw.tap(selector));
   }
