@@ -31,16 +31,17 @@ void dispatchCommand(const Key& key) {
   // A recognised key is one of the moments at which a pending fault ends the program.
   endOnPendingFault();
 
+  // Each command by its key; a key missing from the command table does not compile.
   switch (command) {
-    case 1: toggleAndRedraw(showGauges); break;
-    case 2: toggleAndRedraw(showTrails); break;
-    case 3: toggleAndRedraw(colorBodies); break;
-    case 4: toggleAndRedraw(frictionOn); break;
-    case 5: drawButton(); break;  // the ERASE button clears the world as it is drawn
-    case 6: setupScatter(); break;
-    case 7: setupOrbits(); break;
-    case 8: toggleAndRedraw(halted); break;
-    case 9:
+    case commandNumber('g'): toggleAndRedraw(showGauges); break;
+    case commandNumber('t'): toggleAndRedraw(showTrails); break;
+    case commandNumber('c'): toggleAndRedraw(colorBodies); break;
+    case commandNumber('f'): toggleAndRedraw(frictionOn); break;
+    case commandNumber('e'): drawButton(); break;  // the ERASE button clears the world as it is drawn
+    case commandNumber('s'): setupScatter(); break;
+    case commandNumber('p'): setupOrbits(); break;
+    case commandNumber('h'): toggleAndRedraw(halted); break;
+    case commandNumber('x'):
       drawButton();
       endProgram();
     default: break;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "state/commands.h"
+
 namespace gravbox {
 
 struct Switches {
@@ -17,8 +19,9 @@ struct Switches {
   float commandIndex;
 };
 
-// Command n is the key at position n, counted from 1.
-inline constexpr std::string_view commandKeys = "gtcfesphx";
+// Command n is the key at position n, counted from 1: the command table's keys.
+inline constexpr std::string_view commandKeys{commandKeyLetters.data(), commandKeyLetters.size()};
+static_assert(commandKeys == "gtcfesphx", "the recorded runs and the panel's rows depend on these keys in this order");
 
 void toggle(float& aSwitch);
 

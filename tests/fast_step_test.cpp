@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "lane_sets.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
@@ -25,14 +26,6 @@ namespace gravbox {
 namespace {
 
 using reliability::stepSideBySide;
-
-// Every lane set this processor can run, the plain pass alone included.
-std::vector<LaneSet> laneSetsHere() {
-  std::vector<LaneSet> sets{LaneSet::none};
-  if (bestLaneSet() != LaneSet::none) sets.push_back(LaneSet::sse2);
-  if (bestLaneSet() == LaneSet::avx2) sets.push_back(LaneSet::avx2);
-  return sets;
-}
 
 class FastStep : public ::testing::Test {
  protected:

@@ -95,6 +95,8 @@ TEST_F(Gauge, NeedlePointsAlongTheVelocity) {
       {13, -tiny, -1, 1, 514, 136, 2},
       {13, 1e-3F, 3e38F, 0, 514, 152, 15},
       {6, -1, tiny, 1, 542, 72, 9},        // a quotient that underflows is simply 0
+      // Moving left, h - pi as written: h + pi, the same direction, rounds to an end at (543, 39).
+      {2, -0x1.76eefap-1F, 0x1.165928p-2F, 1, 542, 39, 13},
   };
   for (const auto& c : cases) {
     smearScreen();

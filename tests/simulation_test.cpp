@@ -3,12 +3,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
+#include "lane_sets.h"
 #include "platform/random.h"
 #include "state/program_state.h"
 #include "sim_world.h"
@@ -76,14 +79,22 @@ struct CaptureCase {
 // Shown by name: the default would print the bytes, pointers and all.
 void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.what; }
 
-class Capture : public ::testing::TestWithParam<CaptureCase> {
+// Under every lane set: the lanes settle a pair they see no capture in, so
+// without the plain pass alone the plain pass would never meet a pull of exactly 1.
+class Capture : public ::testing::TestWithParam<std::tuple<CaptureCase, LaneSet>> {
  protected:
-  void SetUp() override { prepareWorld(1.0F); }
-  void TearDown() override { useGeneratorRandom(); }
+  void SetUp() override {
+    prepareWorld(1.0F);
+    useLaneSet(std::get<1>(GetParam()));
+  }
+  void TearDown() override {
+    useLaneSet(bestLaneSet());
+    useGeneratorRandom();
+  }
 };
 
 TEST_P(Capture, StrictlyAboveOneCapturesAndNothingBecomesNonFinite) {
-  const CaptureCase& c = GetParam();
+  const CaptureCase& c = std::get<0>(GetParam());
   placeBody(0, 100.0F, 100.0F, 0.0F, 0.0F, c.mi);
   placeBody(1, 100.0F + c.dx, 100.0F, 0.0F, 0.0F, c.mj);
   const float script[] = {0.2F, 0.1F, 0.5F};  // respawn at (-100, -200), mass 0.5
@@ -111,21 +122,26 @@ TEST_P(Capture, StrictlyAboveOneCapturesAndNothingBecomesNonFinite) {
   EXPECT_EQ(pendingFault(), Fault::none);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Capture,
-    ::testing::Values(
-        // (1e9 / 1) / 1e9 is exactly 1: no capture, the pull of 1 x dx is added.
-        CaptureCase{"pull_exactly_one", 1.0F, 512.0F, 1e9F, false, 1.0F},
-        // 1e9 + 64 is the next single above 1e9: the pull rounds to 1 + 2^-23.
-        CaptureCase{"pull_just_above_one", 1.0F, 512.0F, 1e9F + 64.0F, true, 0.0F},
-        CaptureCase{"one_point", 0.0F, 512.0F, 1e9F, true, 0.0F},
-        CaptureCase{"one_point_massless_partner", 0.0F, 0.0F, 0.0F, false, 0.0F},
-        // r² = 1e-40 is a tiny single; 1e9 / 1e-40 is beyond the single range.
-        CaptureCase{"pull_beyond_range", 1e-20F, 512.0F, 1e9F, true, 0.0F},
-        CaptureCase{"pull_beyond_range_massless_partner", 1e-20F, 0.0F, 0.0F, false, 0.0F},
-        // dx² is below the smallest single: r is 0.
-        CaptureCase{"distance_squared_underflows", 1e-30F, 512.0F, 1e9F, true, 0.0F}),
-    [](const auto& info) { return std::string(info.param.what); });
+const CaptureCase captureCases[] = {
+    // (1e9 / 1) / 1e9 is exactly 1: no capture, the pull of 1 x dx is added.
+    CaptureCase{"pull_exactly_one", 1.0F, 512.0F, 1e9F, false, 1.0F},
+    // 1e9 + 64 is the next single above 1e9: the pull rounds to 1 + 2^-23.
+    CaptureCase{"pull_just_above_one", 1.0F, 512.0F, 1e9F + 64.0F, true, 0.0F},
+    CaptureCase{"one_point", 0.0F, 512.0F, 1e9F, true, 0.0F},
+    CaptureCase{"one_point_massless_partner", 0.0F, 0.0F, 0.0F, false, 0.0F},
+    // r² = 1e-40 is a tiny single; 1e9 / 1e-40 is beyond the single range.
+    CaptureCase{"pull_beyond_range", 1e-20F, 512.0F, 1e9F, true, 0.0F},
+    CaptureCase{"pull_beyond_range_massless_partner", 1e-20F, 0.0F, 0.0F, false, 0.0F},
+    // dx² is below the smallest single: r is 0.
+    CaptureCase{"distance_squared_underflows", 1e-30F, 512.0F, 1e9F, true, 0.0F},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Capture, ::testing::Combine(::testing::ValuesIn(captureCases),
+                                                            ::testing::ValuesIn(laneSetsHere())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).what) + "_" +
+                                  laneSetName(std::get<1>(info.param));
+                         });
 
 TEST_F(Step, CaptureMidPassIsSeenByTheLaterPairs) {
   lastBody = 2.0F;

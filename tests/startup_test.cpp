@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
@@ -55,9 +54,19 @@ TEST_F(StartUp, SetsTheWorldConstantsAndFillsTheTables) {
   EXPECT_EQ(lastBody, 14.0F);
   EXPECT_EQ(cosTable[0], 1.0F);
   EXPECT_EQ(sinTable[0], 0.0F);
-  for (const int k : {1, 157, 314, 471, 627}) {
-    EXPECT_EQ(cosTable[k], static_cast<float>(std::cos(k / 100.0))) << k;
-    EXPECT_EQ(sinTable[k], static_cast<float>(std::sin(k / 100.0))) << k;
+  // cos and sin of k/100 from MPFR, rounded to nearest; every entry is checked
+  // against MPFR in tests/exhaustive.
+  const struct {
+    int k;
+    float cos, sin;
+  } entries[] = {
+      {1, 0x1.fff972p-1F, 0x1.47acaep-7F},     {157, 0x1.a1812ap-11F, 0x1.fffff6p-1F},
+      {314, -0x1.ffffd6p-1F, 0x1.a1812p-10F},  {471, -0x1.3920cep-9F, -0x1.ffffap-1F},
+      {627, 0x1.fff49cp-1F, -0x1.b00b2cp-7F},
+  };
+  for (const auto& e : entries) {
+    EXPECT_EQ(cosTable[e.k], e.cos) << e.k;
+    EXPECT_EQ(sinTable[e.k], e.sin) << e.k;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
 #include "platform/platform_state.h"
+#include "state/commands.h"
 #include "state/program_state.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
@@ -120,6 +122,12 @@ PAGE_EXPORT("key_name") int keyName(int first, int second) {
   const Key key = first != 0 ? Key::character(static_cast<unsigned char>(first))
                              : Key::extended(static_cast<unsigned char>(second));
   return writeText(nameOfKey(key));
+}
+
+// The command table into the text, "KEY\tLABEL\tMEANING\tBUTTON" a line
+// (BUTTON 1 when the command has a panel button); returns its length.
+PAGE_EXPORT("command_table") int commandTable() {
+  return static_cast<int>(writeCommandTable(std::span<char>(text, textCapacity)));
 }
 
 // The changed rows into the canvas's pixels. 0 when none changed; else the

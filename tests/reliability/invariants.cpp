@@ -34,26 +34,18 @@ constexpr bool onBox(int x, int y, int x1, int y1, int x2, int y2) {
   return inside && (x == x1 || x == x2 || y == y1 || y == y2);
 }
 
+// The word of the button in panel row `row` (a literal, so it ends in a null), or null for a row without one.
 const char* buttonName(int row) {
-  switch (row) {
-    case 1: return "GAUGES";
-    case 2: return "TRAILS";
-    case 3: return "COLORS";
-    case 4: return "FRICTION";
-    case 5: return "ERASE";
-    case 8: return "HALT";
-    case 9: return "EXIT";
-    default: return nullptr;
-  }
+  if (row < 1 || row > commandCount || !commands[row - 1].hasButton) return nullptr;
+  return commands[row - 1].label.data();
 }
 
-// The command of a key by the rule of the keyboard: one of the nine letters,
+// The command of a key by the rule of the keyboard: one of the command keys,
 // compared exactly; everything else is no command.
 int commandOf(const Key& key) {
-  static constexpr char letters[] = "gtcfesphx";
   if (key.length != 1) return 0;
-  for (int k = 0; k < 9; ++k)
-    if (key.text[0] == letters[k]) return k + 1;
+  for (int n = 1; n <= commandCount; ++n)
+    if (key.text[0] == commands[n - 1].key) return n;
   return 0;
 }
 

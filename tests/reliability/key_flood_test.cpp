@@ -18,7 +18,7 @@ Key letter(char c) { return Key::character(static_cast<unsigned char>(c)); }
 // Where the key stands in the command string, counted from 1; 0 for any other key.
 int expectedCommandIndex(const Key& key) {
   if (key.length != 1) return 0;
-  const auto at = std::string_view("gtcfesphx").find(key.text[0]);
+  const auto at = commandKeys.find(key.text[0]);
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 

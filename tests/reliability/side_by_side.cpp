@@ -1,6 +1,5 @@
 #include "side_by_side.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +64,13 @@ long steps = 0;
 
 const char* const fieldNames[] = {"x", "y", "vx", "vy", "mass", "prevX", "prevY"};
 
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+// By memcpy, not std::bit_cast: the web build's C++ library has no bit_cast.
+bool sameBits(float a, float b) {
+  std::uint32_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 bool compareBodies() {
   const BodyTable& plain = programPlain.bodies;

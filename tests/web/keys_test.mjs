@@ -15,6 +15,7 @@ test('keydowns become what pollKey gives for the key', () => {
   const cases = [
     [key('g', 'KeyG'), [103, 0]],
     [key('G', 'KeyG', { shiftKey: true }), [71, 0]],              // Shift, or Caps Lock: the upper case letter
+    [key('G', 'KeyG', { getModifierState: (m) => m === 'CapsLock' }), [71, 0]],  // Caps Lock alone: still no command
     [key('1', 'Digit1'), [49, 0]],
     [key(' ', 'Space'), [32, 0]],
     [key('é', 'KeyE'), [0x80, 0]],                               // beyond ASCII: one key that matches nothing
