@@ -186,7 +186,7 @@ deps-web:
 web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON \
 	  -DGRAVBOX_REPLAY=$(CURDIR)/$(BUILD_DIR)/gravbox-replay
-	cmake --build $(WEB_DIR) -j $(JOBS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
 
 web-serve: web
 	@python3 hosts/browser/serve_site.py $(WEB_DIR)/site $(WEB_PORT)
