@@ -10,7 +10,7 @@ namespace gravbox::replay {
 
 namespace {
 
-constexpr int interruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int interruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Fixed slots, so that the handler reads plain memory and calls only unlink.
 struct Registered {

@@ -1,7 +1,8 @@
 #pragma once
-// What an interrupted run leaves behind: nothing. SIGINT, SIGTERM and SIGHUP
-// remove the temporary files still registered here and end the run with
-// 128 + the signal's number (130, 143, 129), as a shell reports it.
+// What an interrupted run leaves behind: nothing. SIGINT, SIGTERM, SIGHUP and
+// SIGPIPE (a reader of the output gone) remove the temporary files still
+// registered here and end the run with 128 + the signal's number (130, 143,
+// 129, 141), as a shell reports it.
 
 #include <signal.h>
 
@@ -14,7 +15,7 @@ namespace gravbox::replay {
 void installInterruptCleanup();
 
 // Registers a file for removal on interrupt; false when too many are registered.
-// Register and unregister with the three signals blocked (InterruptsHeld), so
+// Register and unregister with the four signals blocked (InterruptsHeld), so
 // that a handler never sees a half-written entry.
 bool removeOnInterrupt(const std::string& path);
 void keepOnInterrupt(const std::string& path);
@@ -23,7 +24,7 @@ void keepOnInterrupt(const std::string& path);
 // that the shell's next line starts clean.
 void progressLineShown(bool shown);
 
-// Holds off the three signals for its lifetime: a file created and registered
+// Holds off the four signals for its lifetime: a file created and registered
 // under it is never left behind by a signal that falls in between.
 class InterruptsHeld {
  public:

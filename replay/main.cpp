@@ -1,19 +1,24 @@
 // gravbox-replay: the program's start-up and main loop on the headless host,
 // with keys from the command line or a file; prints the bodies and a hash of the screen,
 // and writes the screen as a PNG or the run as an animated GIF.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
 
+#include "hosts/script/body_report.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
-#include "replay/atomic_file.h"
 #include "replay/gif_writer.h"
 #include "replay/interrupt_cleanup.h"
 #include "replay/key_file.h"
 #include "replay/options.h"
+#include "replay/output_file.h"
 #include "replay/png_writer.h"
 #include "replay/printable.h"
 #include "replay/progress_line.h"
@@ -38,57 +43,79 @@ int cannotWrite(const std::string& path, const std::string& why) {
   return fail(std::string("cannot write ").append(printable(path)).append(": ").append(why));
 }
 
-void printResult(const Options& options, long passes) {
-  std::printf("passes %ld\n", passes);
-  if (options.bodies) {
-    for (int i = 0; i <= lastBodyIndex(); ++i) {
-      const Body b = bodyAt(i);
-      std::printf("body %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", i, b.x, b.y, b.vx, b.vy, b.mass, b.prevX,
-                  b.prevY);
-    }
-  }
-  std::printf("screen %016llx\n", static_cast<unsigned long long>(screenHash(screen)));
+// The report; on stderr when the PNG or GIF takes the standard output.
+bool printResult(std::FILE* out, const Options& options, std::int64_t passes) {
+  std::fprintf(out, "passes %lld\n", static_cast<long long>(passes));
+  if (options.bodies) std::fputs(formatBodies().c_str(), out);
+  std::fprintf(out, "screen %016llx\n", static_cast<unsigned long long>(screenHash(screen)));
+  return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 int runReplay(const Options& options) {
-  // Every output file is created before the run, so that a name that cannot
-  // be written is reported before any time is spent.
-  std::optional<AtomicFile> png, gif;
+  // Every output is opened before the run, so that a name that cannot be
+  // written is reported before any time is spent, and what it is (a file,
+  // a link, a device, a pipe) is known before the first byte.
+  std::optional<OutputFile> png, gif;
   if (options.png && !png.emplace().open(*options.png)) return fail(png->error());
   if (options.gif && !gif.emplace().open(*options.gif)) return fail(gif->error());
+  const bool reportOnStderr = (png && png->isStandardOutput()) || (gif && gif->isStandardOutput());
 
   std::optional<GifWriter> animation;
   if (gif && !animation.emplace().open(gif->stream()))
     return cannotWrite(*options.gif, animation->error());
 
   std::optional<ProgressLine> progress;
-  if (stderrIsATerminal()) progress.emplace(options.passes, gif ? gif->stream() : nullptr);
+  if (stderrIsATerminal()) progress.emplace(options.passes, gif ? &*gif : nullptr);
   ReplayHost host(options.timeOfDay, options.events, options.passes, animation ? &*animation : nullptr,
                   options.every, progress ? &*progress : nullptr);
   const RunResult result = host.run();
-  if (host.captureFailed()) return cannotWrite(*options.gif, animation->error());
+  if (host.captureFailed()) return gif->finish() ? cannotWrite(*options.gif, animation->error()) : fail(gif->error());
   if (result.ended && result.status != 0) {
     // The program's own report line, as the window would print it.
     std::fprintf(stderr, "%s\n", result.failure[0] != '\0' ? result.failure : "gravbox: ended with a failure");
     return failureStatus;
   }
 
-  if (png && !writePng(png->stream(), screen)) return cannotWrite(*options.png, "libpng could not write it");
-  if (animation && !animation->close()) return cannotWrite(*options.gif, animation->error());
-  // Both complete before either takes its name.
-  if (png && !png->close()) return fail(png->error());
-  if (gif && !gif->close()) return fail(gif->error());
+  if (png && !writePng(png->stream(), screen))
+    return png->finish() ? cannotWrite(*options.png, "libpng could not write it") : fail(png->error());
+  if (animation && !animation->close())
+    return gif->finish() ? cannotWrite(*options.gif, animation->error()) : fail(gif->error());
+  // Every byte out, and the report too, before either file takes its name:
+  // a run that fails at any point leaves no new file and every old one whole.
+  if (png && !png->finish()) return fail(png->error());
+  if (gif && !gif->finish()) return fail(gif->error());
+  errno = 0;
+  if (!printResult(reportOnStderr ? stderr : stdout, options, result.passes)) {
+    const int e = errno != 0 ? errno : EIO;
+    return fail(std::string("cannot write the standard output: ") + std::strerror(e));
+  }
   if (png && !png->commit()) return fail(png->error());
-  if (gif && !gif->commit()) return fail(gif->error());
-
-  printResult(options, result.passes);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("cannot write the standard output");
+  if (gif && !gif->commit()) {
+    if (png) png->withdraw();  // a new picture goes again; one that replaced a file cannot
+    return fail(gif->error());
+  }
   return 0;
+}
+
+// A standard stream closed by the caller must stay closed to every write: left
+// free, the first file opened would take its number and the report would go
+// into the picture. Held by a descriptor that refuses writes, it fails as a
+// closed one does.
+void holdClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdClosedStandardStreams();
   const ParsedOptions parsed = parseOptions(std::span<const char* const>(argv + 1, argc - 1), readKeyFile);
   if (parsed.help) {
     // Asked for, the help goes to stdout and is no error.

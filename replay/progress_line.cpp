@@ -32,7 +32,7 @@ std::string progressText(long done, long total, double elapsedSeconds, long gifB
   return text;
 }
 
-ProgressLine::ProgressLine(long totalPasses, std::FILE* gif) : total_(totalPasses), gif_(gif) {}
+ProgressLine::ProgressLine(long totalPasses, const OutputFile* gif) : total_(totalPasses), gif_(gif) {}
 
 void ProgressLine::update(long passesDone) {
   if (passesDone % passesBetweenLooks != 0) return;
@@ -40,7 +40,7 @@ void ProgressLine::update(long passesDone) {
   if (now < nextShow_) return;
   nextShow_ = now + showEvery;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const long gifBytes = gif_ != nullptr ? std::ftell(gif_) : -1;
+  const long gifBytes = gif_ != nullptr ? static_cast<long>(gif_->written()) : -1;
   // Marked shown before it is written: an interrupt from here on clears it,
   // even one that comes while or just after the line goes out.
   shown_ = true;

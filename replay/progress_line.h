@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "replay/output_file.h"
+
 namespace gravbox::replay {
 
 // "pass 1200 of 5000, 3000 passes/s, 1.3 s left, GIF 2.4 MB": gifBytes < 0 when no GIF is written.
@@ -15,7 +17,7 @@ std::string progressText(long done, long total, double elapsedSeconds, long gifB
 class ProgressLine {
  public:
   // gif is the animation's file, for its size so far, or null.
-  ProgressLine(long totalPasses, std::FILE* gif);
+  ProgressLine(long totalPasses, const OutputFile* gif);
   ~ProgressLine() { clear(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -30,7 +32,7 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
 
   long total_;
-  std::FILE* gif_;
+  const OutputFile* gif_;
   Clock::time_point start_ = Clock::now();
   Clock::time_point nextShow_ = start_ + std::chrono::seconds(1);
   bool shown_ = false;

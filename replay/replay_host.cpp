@@ -14,7 +14,7 @@ ReplayHost::ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, lon
                        long every, ProgressLine* progress)
     : HeadlessHost(timeOfDay, script, passLimit), gif_(gif), every_(every), progress_(progress) {}
 
-void ReplayHost::captureAfter(long pass) {
+void ReplayHost::captureAfter(std::int64_t pass) {
   if (gif_ == nullptr || pass < 1 || pass % every_ != 0) return;
   if (!gif_->addFrame(screen)) {
     captureFailed_ = true;
@@ -23,7 +23,7 @@ void ReplayHost::captureAfter(long pass) {
 }
 
 // The screen at the start of a pass is the screen after the one before.
-void ReplayHost::beforePass(long pass) {
+void ReplayHost::beforePass(std::int64_t pass) {
   captureAfter(pass - 1);
   if (progress_ != nullptr) progress_->update(pass - 1);
 }

@@ -2,6 +2,7 @@
 // The headless host of the replay command: keys from the command line, a
 // GIF frame of the screen after every K-th pass, and the progress line.
 
+#include <cstdint>
 #include <span>
 
 #include "hosts/headless/headless_host.h"
@@ -23,10 +24,10 @@ class ReplayHost : public HeadlessHost {
   bool captureFailed() const { return captureFailed_; }
 
  protected:
-  void beforePass(long pass) override;
+  void beforePass(std::int64_t pass) override;
 
  private:
-  void captureAfter(long pass);
+  void captureAfter(std::int64_t pass);
 
   GifWriter* gif_;
   long every_;

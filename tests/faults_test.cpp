@@ -17,7 +17,7 @@ class FaultingHost : public HeadlessHost {
       : HeadlessHost(100.0F, script, limit), faultPass_(faultPass) {}
 
  protected:
-  void beforePass(long pass) override {
+  void beforePass(std::int64_t pass) override {
     if (pass == faultPass_) roundToInt(1e9);
   }
 

@@ -207,7 +207,7 @@ class WatchedRun : public HeadlessHost {
       : HeadlessHost(43200.0F, script, passLimit), look_(look) {}
 
  protected:
-  void beforePass(long pass) override { look_(pass); }
+  void beforePass(std::int64_t pass) override { look_(pass); }
 
  private:
   Look look_;

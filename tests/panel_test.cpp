@@ -172,7 +172,7 @@ class MarkingHost : public HeadlessHost {
   BodyTable bodiesWhenPainted{};
 
  protected:
-  void beforePass(long pass) override {
+  void beforePass(std::int64_t pass) override {
     if (pass != paintPass_) return;
     paint(area_, markerColour);
     bodiesWhenPainted = bodies;

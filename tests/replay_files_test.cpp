@@ -1,26 +1,35 @@
-// The replay command's files: the rename that keeps half-written files away,
+// The replay command's files: where each kind of name is written, the rename
+// that keeps half-written files away,
 // the PNG and the GIF as a reader decodes them, and which passes the frames show.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/vga_palette.h"
-#include "replay/atomic_file.h"
+#include "replay/output_file.h"
 #include "replay/gif_writer.h"
 #include "replay/png_writer.h"
 #include "replay/replay_host.h"
@@ -77,47 +86,79 @@ std::vector<std::uint8_t> indices(const Framebuffer& fb) {
   return {&fb.pixels[0][0], &fb.pixels[0][0] + sizeof fb.pixels};
 }
 
-// ---- the rename ----
+// ---- where the output goes ----
 
-TEST_F(ReplayFiles, NothingHasTheTargetNameUntilTheCommit) {
-  AtomicFile file;
-  ASSERT_TRUE(file.open(path("out.txt"))) << file.error();
+using Temporary = OutputFile::Temporary;
+
+// The regular-file cases run both ways: an unnamed temporary, and the named
+// one of systems without.
+class ReplacedFiles : public ReplayFiles, public ::testing::WithParamInterface<Temporary> {
+ protected:
+  // What the folder may hold while a file is being written: nothing new, or
+  // the hidden temporary beside the target.
+  void expectOnlyTheTemporaryBeside(const OutputFile& file, std::vector<std::string> before) {
+    if (!file.temporaryPath().empty()) {
+      EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), folder_) << "beside the target, for the rename";
+      before.push_back(fs::path(file.temporaryPath()).filename().string());
+      std::sort(before.begin(), before.end());
+    } else {
+      EXPECT_EQ(GetParam(), Temporary::unnamedWherePossible) << "only the unnamed way has no name";
+    }
+    if (GetParam() == Temporary::unnamedWherePossible && hasUnnamedFiles()) {
+      EXPECT_EQ(file.temporaryPath(), "") << "this folder takes unnamed files: no name at all";
+    }
+    EXPECT_EQ(entries(), before);
+  }
+
+  bool hasUnnamedFiles() const {
+    const int fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ReplacedFiles, ::testing::Values(Temporary::unnamedWherePossible, Temporary::named),
+                         [](const auto& info) { return info.param == Temporary::named ? "named" : "unnamed"; });
+
+TEST_P(ReplacedFiles, NothingHasTheTargetNameUntilTheCommit) {
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("out.txt"), GetParam())) << file.error();
   put(file.stream(), "complete");
-  ASSERT_EQ(entries().size(), 1U);
-  EXPECT_NE(entries()[0], "out.txt");
-  EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), folder_) << "beside the target, for the rename";
+  ASSERT_TRUE(file.finish()) << file.error();
+  expectOnlyTheTemporaryBeside(file, {});
   ASSERT_TRUE(file.commit()) << file.error();
   EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(contents(path("out.txt")), "complete");
 }
 
-TEST_F(ReplayFiles, ACommitReplacesAnOldFileWhichStaysWholeUntilThen) {
+TEST_P(ReplacedFiles, ACommitReplacesAnOldFileWhichStaysWholeUntilThen) {
   std::ofstream(path("out.txt")) << "old";
-  AtomicFile file;
-  ASSERT_TRUE(file.open(path("out.txt"))) << file.error();
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("out.txt"), GetParam())) << file.error();
   put(file.stream(), "new and longer");
-  ASSERT_TRUE(file.close()) << file.error();
+  ASSERT_TRUE(file.finish()) << file.error();
   EXPECT_EQ(contents(path("out.txt")), "old");
+  expectOnlyTheTemporaryBeside(file, {"out.txt"});
   ASSERT_TRUE(file.commit()) << file.error();
   EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(contents(path("out.txt")), "new and longer");
 }
 
-TEST_F(ReplayFiles, AFileNeverCommittedLeavesNothingAndTheOldFileAsItWas) {
+TEST_P(ReplacedFiles, AFileNeverCommittedLeavesNothingAndTheOldFileAsItWas) {
   std::ofstream(path("kept.txt")) << "old";
   {
-    AtomicFile fresh, replacing;
-    ASSERT_TRUE(fresh.open(path("fresh.txt")));
-    ASSERT_TRUE(replacing.open(path("kept.txt")));
+    OutputFile fresh, replacing;
+    ASSERT_TRUE(fresh.open(path("fresh.txt"), GetParam()));
+    ASSERT_TRUE(replacing.open(path("kept.txt"), GetParam()));
     put(fresh.stream(), "half");
     put(replacing.stream(), "half");
-    ASSERT_TRUE(replacing.close());
+    ASSERT_TRUE(replacing.finish());
   }
   EXPECT_EQ(entries(), std::vector<std::string>{"kept.txt"});
   EXPECT_EQ(contents(path("kept.txt")), "old");
 }
 
-TEST_F(ReplayFiles, AWriteThatFailsLeavesNeitherTargetNorTemporary) {
+TEST_P(ReplacedFiles, AWriteThatFailsLeavesNeitherTargetNorTemporaryAndSaysWhy) {
   std::ofstream(path("kept.txt")) << "old";
   // A file size limit makes the writes fail as a full disk would.
   const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
@@ -126,9 +167,9 @@ TEST_F(ReplayFiles, AWriteThatFailsLeavesNeitherTargetNorTemporary) {
   rlimit small = old;
   small.rlim_cur = 1000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  AtomicFile fresh, replacing;
-  ASSERT_TRUE(fresh.open(path("fresh.txt")));
-  ASSERT_TRUE(replacing.open(path("kept.txt")));
+  OutputFile fresh, replacing;
+  ASSERT_TRUE(fresh.open(path("fresh.txt"), GetParam()));
+  ASSERT_TRUE(replacing.open(path("kept.txt"), GetParam()));
   const std::string big(100000, 'x');
   put(fresh.stream(), big);
   put(replacing.stream(), big);
@@ -139,47 +180,208 @@ TEST_F(ReplayFiles, AWriteThatFailsLeavesNeitherTargetNorTemporary) {
 
   EXPECT_FALSE(freshCommitted);
   EXPECT_FALSE(replacingCommitted);
-  EXPECT_NE(fresh.error().find("fresh.txt"), std::string::npos) << fresh.error();
+  EXPECT_EQ(fresh.error(), "cannot write " + path("fresh.txt") + ": File too large") << "the write's own reason";
   EXPECT_EQ(entries(), std::vector<std::string>{"kept.txt"});
   EXPECT_EQ(contents(path("kept.txt")), "old");
 }
 
-TEST_F(ReplayFiles, ARenameThatFailsLeavesNoTemporary) {
-  AtomicFile file;
-  ASSERT_TRUE(file.open(path("late")));
+TEST_P(ReplacedFiles, ACommitThatFailsLeavesNoTemporary) {
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("late"), GetParam()));
   put(file.stream(), "data");
   fs::create_directory(path("late"));  // the name is taken by a folder meanwhile
   EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error().find("late: "), std::string::npos) << file.error();
   EXPECT_EQ(entries(), std::vector<std::string>{"late"});
   EXPECT_TRUE(fs::is_directory(path("late")));
 }
 
+TEST_P(ReplacedFiles, ANewFileCanBeWithdrawnAfterItsCommitAReplacedOneCannot) {
+  std::ofstream(path("old.png")) << "old";
+  OutputFile fresh, replacing;
+  ASSERT_TRUE(fresh.open(path("new.png"), GetParam()) && replacing.open(path("old.png"), GetParam()));
+  EXPECT_FALSE(fresh.withdraw()) << "nothing committed yet";
+  ASSERT_TRUE(fresh.commit() && replacing.commit());
+  EXPECT_TRUE(fresh.withdraw());
+  EXPECT_FALSE(replacing.withdraw()) << "the old file is gone: taking the new one away would lose both";
+  EXPECT_EQ(entries(), std::vector<std::string>{"old.png"});
+}
+
+TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
+  const mode_t oldMask = ::umask(022);
+  for (const mode_t mode : {0600, 0640, 0604, 0777}) {
+    std::ofstream(path("old.png")) << "old";
+    ASSERT_EQ(::chmod(path("old.png").c_str(), mode), 0);
+    fs::remove(path("new.png"));
+    OutputFile fresh, replacing;
+    ASSERT_TRUE(fresh.open(path("new.png"), GetParam()));
+    ASSERT_TRUE(replacing.open(path("old.png"), GetParam()));
+    ASSERT_TRUE(fresh.commit() && replacing.commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(path("new.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644U) << "readable by others, like any picture one shares";
+    ASSERT_EQ(::stat(path("old.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << "a private picture stays private";
+  }
+  ::umask(oldMask);
+}
+
+TEST_P(ReplacedFiles, ReplacedAsRootAFileKeepsItsOwner) {
+  std::ofstream(path("theirs.png")) << "old";
+  if (::geteuid() != 0 || ::chown(path("theirs.png").c_str(), 4321, 8765) != 0)
+    GTEST_SKIP() << "only root can give a file to another user";
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("theirs.png"), GetParam()));
+  ASSERT_TRUE(file.commit()) << file.error();
+  struct stat st {};
+  ASSERT_EQ(::stat(path("theirs.png").c_str(), &st), 0);
+  EXPECT_EQ(std::pair(st.st_uid, st.st_gid), std::pair(uid_t{4321}, gid_t{8765}));
+}
+
+TEST_P(ReplacedFiles, ASymbolicLinkIsWrittenThroughInTheFolderOfItsFile) {
+  fs::create_directories(path("pictures/older"));
+  std::ofstream(path("pictures/older/shot.png")) << "old";
+  fs::create_symlink("pictures/older/shot.png", path("link.png"));
+  fs::create_symlink(path("link.png"), path("link-to-link.png"));
+  for (const char* name : {"link.png", "link-to-link.png"}) {
+    OutputFile file;
+    ASSERT_TRUE(file.open(path(name), GetParam())) << file.error();
+    EXPECT_EQ(file.targetPath(), fs::canonical(path("pictures/older/shot.png")).string());
+    if (!file.temporaryPath().empty()) {
+      EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), fs::canonical(path("pictures/older")));
+    }
+    put(file.stream(), std::string("through ") + name);
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_TRUE(fs::is_symlink(path(name))) << "the link stays a link";
+    EXPECT_EQ(contents(path("pictures/older/shot.png")), std::string("through ") + name);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link-to-link.png", "link.png", "pictures"}));
+    std::vector<std::string> inner;
+    for (const auto& e : fs::directory_iterator(path("pictures/older"))) inner.push_back(e.path().filename());
+    EXPECT_EQ(inner, std::vector<std::string>{"shot.png"});
+  }
+}
+
+TEST_P(ReplacedFiles, ADanglingLinkIsRefusedAndStaysAsItWas) {
+  fs::create_symlink("gone/shot.png", path("dangling.png"));
+  fs::create_symlink("missing.png", path("nearby.png"));
+  for (const char* name : {"dangling.png", "nearby.png"}) {
+    OutputFile file;
+    EXPECT_FALSE(file.open(path(name), GetParam())) << name;
+    EXPECT_EQ(file.error(), "cannot write " + path(name) + ": a symbolic link to '" +
+                                fs::read_symlink(path(name)).string() + "', which does not exist");
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dangling.png", "nearby.png"}));
+}
+
 TEST_F(ReplayFiles, ATargetThatCannotBeCreatedFailsAtOpenWithItsName) {
   fs::create_directory(path("folder"));
-  for (const std::string& target : {path("missing/out.png"), path("folder"), path("folder/"), path("")}) {
-    AtomicFile file;
+  std::ofstream(path("file")) << "a file, not a folder";
+  for (const std::string& target : {path("missing/out.png"), path("folder"), path("folder/"), path(""),
+                                    path("file/out.png")}) {
+    OutputFile file;
     EXPECT_FALSE(file.open(target)) << target;
     EXPECT_EQ(file.stream(), nullptr) << target;
     EXPECT_NE(file.error().find("cannot write " + target + ": "), std::string::npos) << file.error();
     EXPECT_EQ(file.error().find('\n'), std::string::npos);
   }
-  AtomicFile file;
+  OutputFile file;
   EXPECT_FALSE(file.open(path("missing/two\nlines")));
   EXPECT_NE(file.error().find("missing/two?lines: "), std::string::npos) << "one line: " << file.error();
-  EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
+  EXPECT_EQ(entries(), (std::vector<std::string>{"file", "folder"}));
   EXPECT_TRUE(fs::is_empty(path("folder")));
 }
 
-TEST_F(ReplayFiles, TheFileGetsTheModeOfANewlyCreatedFile) {
-  const mode_t oldMask = ::umask(022);
-  AtomicFile file;
-  const bool opened = file.open(path("out.png"));
-  ::umask(oldMask);
-  ASSERT_TRUE(opened);
-  ASSERT_TRUE(file.commit());
+TEST_F(ReplayFiles, AReadOnlyFolderIsRefusedAtOpenForWhatItIs) {
+  fs::create_directory(path("locked"));
+  ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
+  if (::access(path("locked").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user (root)";
+  for (const Temporary way : {Temporary::unnamedWherePossible, Temporary::named}) {
+    OutputFile file;
+    EXPECT_FALSE(file.open(path("locked/out.png"), way));
+    EXPECT_EQ(file.error(), "cannot write " + path("locked/out.png") + ": Permission denied");
+  }
+  EXPECT_TRUE(fs::is_empty(path("locked")));
+}
+
+// A device node of the test's own (root only), so that no test touches the real /dev.
+bool makeDevice(const std::string& at, mode_t type, unsigned major, unsigned minor) {
+  return ::mknod(at.c_str(), type | 0666, makedev(major, minor)) == 0;
+}
+
+TEST_F(ReplayFiles, ADeviceIsWrittenStraightIntoAndStaysADevice) {
+  if (!makeDevice(path("null"), S_IFCHR, 1, 3) || !makeDevice(path("full"), S_IFCHR, 1, 7))
+    GTEST_SKIP() << "cannot make device nodes here (not root)";
+  OutputFile null, full;
+  ASSERT_TRUE(null.open(path("null"))) << null.error();
+  ASSERT_TRUE(full.open(path("full"))) << full.error();
+  EXPECT_TRUE(null.isStream() && full.isStream());
+  const std::string data(200000, 'x');
+  put(null.stream(), data);
+  put(full.stream(), data);
+  EXPECT_TRUE(null.commit()) << null.error();
+  EXPECT_EQ(null.written(), 200000);
+  EXPECT_FALSE(full.finish());
+  EXPECT_EQ(full.error(), "cannot write " + path("full") + ": No space left on device") << "the real reason";
+  for (const char* name : {"null", "full"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << name << " is still the device";
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"full", "null"}));
+}
+
+TEST_F(ReplayFiles, ABlockDeviceIsNeverWrittenOver) {
+  if (!makeDevice(path("disk"), S_IFBLK, 7, 0)) GTEST_SKIP() << "cannot make device nodes here (not root)";
+  OutputFile file;
+  EXPECT_FALSE(file.open(path("disk")));
+  EXPECT_EQ(file.error(), "cannot write " + path("disk") + ": a block device, which is never written over");
+  EXPECT_EQ(entries(), std::vector<std::string>{"disk"});
+}
+
+TEST_F(ReplayFiles, AFifoIsWrittenStraightIntoItsReader) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = contents(path("pipe")); });
+  OutputFile file;
+  const bool opened = file.open(path("pipe"));  // waits for the reader
+  const std::string data(300000, 'y');          // more than a pipe holds
+  if (opened) put(file.stream(), data);
+  const bool committed = opened && file.commit();
+  reader.join();
+  ASSERT_TRUE(committed) << file.error();
+  EXPECT_EQ(received, data);
   struct stat st {};
-  ASSERT_EQ(::stat(path("out.png").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644U) << "readable by others, like any picture one shares";
+  ASSERT_EQ(::lstat(path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the FIFO";
+  EXPECT_EQ(entries(), std::vector<std::string>{"pipe"});
+}
+
+TEST_F(ReplayFiles, ASocketIsWrittenToWhoeverListens) {
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string at = path("socket");
+  ASSERT_LT(at.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char block[4096];
+    for (ssize_t n; (n = ::read(connection, block, sizeof block)) > 0;) received.append(block, n);
+    ::close(connection);
+  });
+  OutputFile file;
+  const bool opened = file.open(at);
+  if (opened) put(file.stream(), "over the socket");
+  const bool committed = opened && file.commit();
+  if (!opened) ::shutdown(listener, SHUT_RDWR);
+  reader.join();
+  ::close(listener);
+  ASSERT_TRUE(committed) << file.error();
+  EXPECT_EQ(received, "over the socket");
+  EXPECT_TRUE(fs::is_socket(at));
 }
 
 // ---- the PNG ----
@@ -234,7 +436,7 @@ void expectVgaPalette(const std::vector<Rgb>& palette) {
 
 TEST_F(ReplayFiles, ThePngIsIndexedWithTheVgaPaletteAndDecodesToTheScreen) {
   const auto picture = testPicture(7);
-  AtomicFile file;
+  OutputFile file;
   ASSERT_TRUE(file.open(path("shot.png")));
   ASSERT_TRUE(writePng(file.stream(), *picture));
   ASSERT_TRUE(file.commit()) << file.error();
@@ -250,7 +452,8 @@ TEST_F(ReplayFiles, ThePngIsIndexedWithTheVgaPaletteAndDecodesToTheScreen) {
 
 TEST_F(ReplayFiles, APngThatCannotBeWrittenIsAFailure) {
   const auto picture = testPicture(1);
-  std::FILE* readOnly = std::fopen("/dev/null", "rb");
+  std::ofstream(path("read-only")) << "";
+  std::FILE* readOnly = std::fopen(path("read-only").c_str(), "rb");  // every write fails
   ASSERT_NE(readOnly, nullptr);
   EXPECT_FALSE(writePng(readOnly, *picture));
   std::fclose(readOnly);
@@ -315,7 +518,7 @@ TEST_F(ReplayFiles, TheGifShowsEachFrameStoringOnlyWhatChanged) {
   second->pixels[250][150] ^= 4;
   const auto third = testPicture(4);
 
-  AtomicFile file;
+  OutputFile file;
   ASSERT_TRUE(file.open(path("run.gif")));
   GifWriter writer;
   ASSERT_TRUE(writer.open(file.stream())) << writer.error();
@@ -344,7 +547,8 @@ TEST_F(ReplayFiles, TheGifShowsEachFrameStoringOnlyWhatChanged) {
 }
 
 TEST_F(ReplayFiles, AGifThatCannotBeWrittenIsAFailure) {
-  std::FILE* readOnly = std::fopen("/dev/null", "rb");
+  std::ofstream(path("read-only")) << "";
+  std::FILE* readOnly = std::fopen(path("read-only").c_str(), "rb");  // every write fails
   ASSERT_NE(readOnly, nullptr);
   GifWriter writer;
   EXPECT_FALSE(writer.open(readOnly));

@@ -266,6 +266,35 @@ TEST(ReplayOptions, AKeyFileGivesWayToTheCommandLine) {
   EXPECT_EQ(shown(q.options.events), (std::vector<std::string>{"2:g"}));
 }
 
+TEST(ReplayOptions, AMillionKeysFromAFileAreTheSameKeysAsGivenPartlyInline) {
+  // Passes 1 to 1000 with a thousand keys each, keys and names of every kind.
+  const char* names[] = {"g", "T", "#", ":", "up", "F12", "space", "esc", "z", "-"};
+  std::vector<std::string> keys;
+  std::string whole = "passes 1000\n";
+  for (int pass = 1; pass <= 1000; ++pass) {
+    for (int j = 0; j < 1000; ++j) {
+      keys.push_back(std::to_string(pass) + ":" + names[(pass * 31 + j * 7) % 10]);
+      whole.append(keys.back()).append(j % 10 == 9 ? "\n" : " ");
+    }
+  }
+  std::string rest;  // passes 11 on
+  for (std::size_t i = 10000; i < keys.size(); ++i) rest.append(keys[i]).append("\n");
+  const KeyFiles files{{{"whole.txt", whole}, {"rest.txt", rest}}};
+
+  const char* wholeArgs[] = {"--keys", "whole.txt"};
+  const ParsedOptions fromFile = parseOptions(wholeArgs, files);
+  ASSERT_EQ(fromFile.error, OptionError::none) << fromFile.message;
+  ASSERT_EQ(fromFile.options.events.size(), 1000000U);
+  std::vector<const char*> splitArgs = {"--passes", "1000", "--keys", "rest.txt"};
+  for (std::size_t i = 0; i < 10000; ++i) splitArgs.push_back(keys[i].c_str());
+  const ParsedOptions split = parseOptions(splitArgs, files);
+  ASSERT_EQ(split.error, OptionError::none) << split.message;
+  EXPECT_TRUE(sameOptions(fromFile.options, split.options));
+  // Key 123456 is pass 124's key 456.
+  EXPECT_EQ(fromFile.options.events[123456].pass, 124);
+  EXPECT_EQ(fromFile.options.events[123456].key.view(), keyNamed(names[(124 * 31 + 456 * 7) % 10])->view());
+}
+
 TEST(ReplayOptions, AKeyFileThatIsNoRunFileIsRefusedByItsLineAndColumn) {
   const KeyFiles files{{{"bad.txt", "1:g\n  2:nokey\n"}, {"late.txt", "9:g"}, {"-", "passes 3\n4:g"}}};
   const struct {

@@ -150,7 +150,7 @@ class WatchingHost : public HeadlessHost {
   BodyTable afterScatter{}, afterOrbits{};
 
  protected:
-  void beforePass(long pass) override {
+  void beforePass(std::int64_t pass) override {
     if (pass == 3) afterScatter = bodies;
     if (pass == 4) afterOrbits = bodies;
   }

@@ -370,7 +370,7 @@ class LongRunHost : public HeadlessHost {
   float lastX_[15] = {};
   float lastY_[15] = {};
 
-  void beforePass(long /*pass*/) override {
+  void beforePass(std::int64_t /*pass*/) override {
     for (int i = 15; i < bodySlots; ++i) {
       const Body b = bodyAt(i);
       for (const float v : {b.x, b.y, b.vx, b.vy, b.mass, b.prevX, b.prevY}) nonZeroSpareFields += v != 0.0F;

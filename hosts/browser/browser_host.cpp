@@ -12,11 +12,7 @@ namespace gravbox {
 void BrowserHost::start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit) {
   resetProgramState();
   useHost(*this);
-  timeOfDay_ = timeOfDay;
-  script_ = script;
-  nextKey_ = 0;
-  passLimit_ = passLimit;
-  passes_ = 0;
+  run_ = ScriptedRun(timeOfDay, script, passLimit);
   queued_.clear();
   startUp();
 }
@@ -27,9 +23,7 @@ int BrowserHost::runPasses(int count) {
   return ran;
 }
 
-bool BrowserHost::waitsForKey() const {
-  return passLimit_ < 0 && nextKey_ == script_.size() && passChangesNothing();
-}
+bool BrowserHost::waitsForKey() const { return !run_.limited() && run_.allKeysQueued() && passChangesNothing(); }
 
 void BrowserHost::queue(Key key, std::int64_t nextPoll) {
   // One key leaves the buffer per pass, oldest first: this one after those already waiting.
@@ -40,17 +34,17 @@ void BrowserHost::queue(Key key, std::int64_t nextPoll) {
 }
 
 void BrowserHost::service() {
-  ++passes_;
-  while (nextKey_ < script_.size() && script_[nextKey_].pass <= passes_) queue(script_[nextKey_++].key, passes_);
+  const std::int64_t pass = run_.startPass();
+  run_.queueDueKeys([this, pass](Key key) { queue(key, pass); });
 }
 
 bool BrowserHost::typeKey(Key key) {
   const int before = keysWaiting();
-  queue(key, passes_ + 1);
+  queue(key, run_.passes() + 1);
   return keysWaiting() > before;
 }
 
-float BrowserHost::secondsSinceMidnight() { return wholeClockTicks(timeOfDay_); }
+float BrowserHost::secondsSinceMidnight() { return wholeClockTicks(run_.timeOfDay()); }
 
 void BrowserHost::endHere(int status) { pageEnded(status, ""); }
 

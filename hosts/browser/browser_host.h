@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/script/scripted_key.h"
+#include "hosts/script/scripted_run.h"
 #include "platform/host.h"
 
 namespace gravbox {
@@ -31,16 +32,16 @@ class BrowserHost : public Host {
   bool waitsForKey() const;
 
   // The run goes on past its pass limit, taking keys as before.
-  void liftPassLimit() { passLimit_ = -1; }
+  void liftPassLimit() { run_.liftPassLimit(); }
 
   // A typed key into the keyboard buffer; false when the buffer is full.
   bool typeKey(Key key);
 
-  std::int64_t passes() const { return passes_; }
+  std::int64_t passes() const { return run_.passes(); }
   // Every key that went into the buffer, typed or scripted, with the pass that takes it.
   const std::vector<ScriptedKey>& keysQueued() const { return queued_; }
-  bool atPassLimit() const { return passLimit_ >= 0 && passes_ >= passLimit_; }
-  float timeOfDay() const { return timeOfDay_; }  // as given, before the clock's cut
+  bool atPassLimit() const { return run_.atPassLimit(); }
+  float timeOfDay() const { return run_.timeOfDay(); }  // as given, before the clock's cut
 
   void openScreen() override {}
   void service() override;
@@ -58,11 +59,7 @@ class BrowserHost : public Host {
   // a link can carry it; nextPoll is the pass whose poll comes next.
   void queue(Key key, std::int64_t nextPoll);
 
-  float timeOfDay_ = 0;
-  std::span<const ScriptedKey> script_;
-  std::size_t nextKey_ = 0;
-  std::int64_t passLimit_ = -1;
-  std::int64_t passes_ = 0;
+  ScriptedRun run_;
   std::vector<ScriptedKey> queued_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
+#include "hosts/script/body_report.h"
 #include "hosts/script/run_file.h"
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
@@ -153,14 +154,8 @@ PAGE_EXPORT("present") int present() {
   return end == 0 ? 0 : first + (end << 16);
 }
 
-// The replay command's report without its screen line: "passes N" and bodies
-// 0 to 14, so that a test compares a run in the module with a native one.
+// The replay command's report without its screen line: "passes N" and the
+// bodies, so that a test compares a run in the module with a native one.
 PAGE_EXPORT("report") int report() {
-  int length = std::snprintf(text, textCapacity, "passes %lld\n", static_cast<long long>(page.passes()));
-  for (int i = 0; i <= 14; ++i) {
-    const Body b = bodyAt(i);
-    length += std::snprintf(text + length, textCapacity - length, "body %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", i,
-                            b.x, b.y, b.vx, b.vy, b.mass, b.prevX, b.prevY);
-  }
-  return length;
+  return writeText("passes " + std::to_string(page.passes()) + "\n" + formatBodies());
 }

@@ -17,21 +17,17 @@ struct ProgramEnded {
 };
 }  // namespace
 
-HeadlessHost::HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit)
-    : timeOfDay_(timeOfDay), script_(script), passLimit_(passLimit) {}
+HeadlessHost::HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit)
+    : run_(timeOfDay, script, passLimit) {}
 
 void HeadlessHost::service() {
-  if (passLimit_ >= 0 && passes_ == passLimit_) throw PassLimitReached{};
-  ++passes_;
-  beforePass(passes_);
-  while (nextKey_ < script_.size() && script_[nextKey_].pass <= passes_) {
-    pushKey(script_[nextKey_].key);  // a full buffer drops the key, as a keyboard's would
-    ++nextKey_;
-  }
+  if (run_.atPassLimit()) throw PassLimitReached{};
+  beforePass(run_.startPass());
+  run_.queueDueKeys([](Key key) { pushKey(key); });  // a full buffer drops the key, as a keyboard's would
 }
 
 // Through the tick rule, so that two runs a fraction of a tick apart start alike.
-float HeadlessHost::secondsSinceMidnight() { return wholeClockTicks(timeOfDay_); }
+float HeadlessHost::secondsSinceMidnight() { return wholeClockTicks(run_.timeOfDay()); }
 
 void HeadlessHost::endHere(int status) { throw ProgramEnded{status}; }
 
@@ -43,8 +39,7 @@ void HeadlessHost::failHere(const char* line) {
 void HeadlessHost::start() {
   resetProgramState();
   useHost(*this);
-  passes_ = 0;
-  nextKey_ = 0;
+  run_.restart();
   failure_[0] = '\0';
   startUp();
 }
@@ -59,7 +54,7 @@ RunResult HeadlessHost::run() {
     result.ended = true;
     result.status = e.status;
   }
-  result.passes = passes_;
+  result.passes = run_.passes();
   result.failure = failure_;
   return result;
 }

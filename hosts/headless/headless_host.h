@@ -3,17 +3,19 @@
 // a script, the time of day is fixed. It runs the same start-up and main loop
 // as the window, for the tests, the benchmarks and the replay command.
 
+#include <cstdint>
 #include <span>
 
 #include "platform/host.h"
 #include "hosts/script/scripted_key.h"
+#include "hosts/script/scripted_run.h"
 #include "platform/keyboard.h"
 #include "simulation/step.h"
 
 namespace gravbox {
 
 struct RunResult {
-  long passes = 0;           // passes of the main loop that ran
+  std::int64_t passes = 0;   // passes of the main loop that ran
   bool ended = false;        // the program ended (exit key or fault) before the pass limit
   int status = 0;            // its exit status
   const char* failure = "";  // the report line of a failure
@@ -24,7 +26,7 @@ class HeadlessHost : public Host {
   // timeOfDay is the time of day in seconds, which the clock service gives cut
   // to its last whole tick, as the window's clock does. script must be sorted by
   // pass and outlive the run; passLimit < 0 runs without limit.
-  HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit);
+  HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit);
 
   // Resets the program state, runs start-up and the main loop until the pass
   // limit or the end of the program.
@@ -34,7 +36,7 @@ class HeadlessHost : public Host {
   // the passes itself (runPass), as the benchmarks do.
   void start();
 
-  long passesStarted() const { return passes_; }
+  std::int64_t passesStarted() const { return run_.passes(); }
 
   // The step that run's main loop takes, instead of simulationStep.
   void useStep(void (*step)()) { step_ = step; }
@@ -49,14 +51,10 @@ class HeadlessHost : public Host {
 
   // Called at the start of every pass, before its keys are queued: a place to
   // look at the state that the previous passes left.
-  virtual void beforePass(long /*pass*/) {}
+  virtual void beforePass(std::int64_t /*pass*/) {}
 
  private:
-  float timeOfDay_;
-  std::span<const ScriptedKey> script_;
-  std::size_t nextKey_ = 0;
-  long passLimit_;
-  long passes_ = 0;
+  ScriptedRun run_;
   void (*step_)() = simulationStep;
   char failure_[256] = {};
 };

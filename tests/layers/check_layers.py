@@ -15,7 +15,7 @@ LAYERS = [
     ("panel", ["scenarios", "state", "platform"]),
     ("simulation", ["instruments", "state", "platform"]),
     ("shell", ["simulation", "panel", "scenarios", "instruments", "state", "platform"]),
-    ("hosts/script", ["platform"]),
+    ("hosts/script", ["state", "platform"]),
     ("hosts/headless", ["hosts/script", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
     ("hosts/window", ["shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
     ("hosts/browser", ["hosts/script", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),

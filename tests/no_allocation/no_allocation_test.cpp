@@ -55,7 +55,7 @@ class CountingHost : public HeadlessHost {
   using HeadlessHost::HeadlessHost;
 
  protected:
-  void beforePass(long pass) override {
+  void beforePass(std::int64_t pass) override {
     if (pass == 1) counting = true;
     if (pass == passLimit) counting = false;
   }

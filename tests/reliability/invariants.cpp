@@ -444,7 +444,7 @@ void CheckedHost::checkNow(long pass) {
   throw RunStopped{};
 }
 
-void CheckedHost::beforePass(long pass) {
+void CheckedHost::beforePass(std::int64_t pass) {
   if (pass == 1) {
     checker_->begin();
     checkNow(0);

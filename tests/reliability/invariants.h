@@ -113,7 +113,7 @@ class CheckedHost : public HeadlessHost {
   bool offer(Key key);
 
  private:
-  void beforePass(long pass) override;
+  void beforePass(std::int64_t pass) override;
   void checkNow(long pass);
 
   std::unique_ptr<InvariantChecker> checker_;

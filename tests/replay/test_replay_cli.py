@@ -4,6 +4,7 @@ files it leaves, and the golden-run checker over a table of its own."""
 import os
 import pty
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -121,21 +122,19 @@ class ReplayCommandTest(unittest.TestCase):
         self.assertEqual(run("--keys", self.dir).returncode, 1, "a folder is no key file")
 
     def test_a_million_keys_from_a_file_run_as_the_keys_split_between_line_and_file(self):
-        # Toggles and ignored keys, one a pass: any key lost, added or moved changes the result.
-        keys = [f"{p}:{'tcfzzzzzzz'[(p * 7919) % 10]}" for p in range(1, 1_000_001)]
+        # A thousand keys a pass: the buffer takes what it has room for, in order, so a key lost, added
+        # or moved changes which get in. (The options' tests compare all the keys one by one.)
+        keys = [f"{p}:{'tcfzzzzzzz'[(p * 31 + j * 7) % 10]}" for p in range(1, 1001) for j in range(1000)]
         whole, rest = os.path.join(self.dir, "whole.txt"), os.path.join(self.dir, "rest.txt")
         with open(whole, "w") as f:
-            f.write("\n".join(" ".join(keys[i:i + 10]) for i in range(0, len(keys), 10)) + "\n")
+            f.write("passes 1000\n" + "\n".join(" ".join(keys[i:i + 10]) for i in range(0, len(keys), 10)) + "\n")
         with open(rest, "w") as f:
             f.write("\n".join(keys[20000:]))
-        started = time.monotonic()
-        from_file = run("--passes", "1000000", "--bodies", "--keys", whole)
+        from_file = run("--bodies", "--keys", whole)
         self.assertEqual(from_file.returncode, 0, from_file.stderr)
-        split = run("--passes", "1000000", "--bodies", "--keys", rest, *keys[:20000])
-        self.assertEqual(split.stdout, from_file.stdout)
-        self.assertNotEqual(run("--passes", "1000000", "--bodies", "--keys", rest).stdout, from_file.stdout,
+        self.assertEqual(run("--passes", "1000", "--bodies", "--keys", rest, *keys[:20000]).stdout, from_file.stdout)
+        self.assertNotEqual(run("--passes", "1000", "--bodies", "--keys", rest).stdout, from_file.stdout,
                             "the keys on the command line count")
-        self.assertLess(time.monotonic() - started, 100)
 
     def test_a_file_that_cannot_be_written_gets_one_line_and_status_1(self):
         os.mkdir(os.path.join(self.dir, "taken"))
@@ -151,13 +150,24 @@ class ReplayCommandTest(unittest.TestCase):
                 self.assertEqual(os.listdir(self.dir), ["taken"], "nothing left behind")
                 self.assertEqual(os.listdir(os.path.join(self.dir, "taken")), [])
 
-    def test_output_that_cannot_be_written_is_status_1(self):
-        if not os.path.exists("/dev/full"):
-            self.skipTest("no /dev/full")
-        with open("/dev/full", "w") as full:
-            r = run("--passes", "2", stdout=full)
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
+    def test_standard_output_closed_or_full_is_status_1_and_leaves_no_file(self):
+        full = os.path.join(self.dir, "full")
+        has_full = make_device(full, stat.S_IFCHR, 1, 7)
+        os.mkdir(os.path.join(self.dir, "out"))
+        shot = os.path.join(self.dir, "out", "shot.png")
+        closed = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', REPLAY, "--passes", "2", "--png", shot],
+                                capture_output=True, text=True, check=False)
+        cases = [("closed", closed, "Bad file descriptor")]
+        if has_full:
+            with open(full, "w") as f:
+                cases.append(("full", run("--passes", "2", "--png", shot, stdout=f), "No space left on device"))
+        for what, r, why in cases:
+            with self.subTest(stdout=what):
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write the standard output: {why}\n")
+                self.assertEqual(os.listdir(os.path.join(self.dir, "out")), [], "the report failed: no picture")
+        if not has_full:
+            self.skipTest("no device nodes here (not root): standard output full not tried")
 
     def test_prints_the_passes_the_bodies_and_the_screen_the_same_every_time(self):
         first = run("--passes", "30", "--bodies", "5:t", "9:g")
@@ -201,29 +211,209 @@ class ReplayCommandTest(unittest.TestCase):
         self.assertEqual(r.stdout, run("--passes", "9", "2:t").stdout, "the files change nothing printed")
 
 
+
+class OutputKindsTest(unittest.TestCase):
+    """What each kind of name given to --png and --gif becomes, in a folder of the test's own."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.dir = self.folder.name
+        self.plain = run("--passes", "9", "2:t").stdout
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def both(self, target):
+        """--png and --gif into one target, in turn: (name, result) for each."""
+        return [("png", run("--passes", "9", "--png", target, "2:t")),
+                ("gif", run("--passes", "9", "--gif", target, "--every", "3", "2:t"))]
+
+    def test_a_device_is_written_straight_into_and_a_full_one_says_so(self):
+        if not (make_device(self.path("null"), stat.S_IFCHR, 1, 3) and
+                make_device(self.path("full"), stat.S_IFCHR, 1, 7)):
+            self.skipTest("no device nodes here (not root)")
+        for kind, r in self.both(self.path("null")):
+            with self.subTest(kind=kind):
+                self.assertEqual((r.returncode, r.stderr, r.stdout), (0, "", self.plain))
+        for kind, r in self.both(self.path("full")):
+            with self.subTest(kind=kind):
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {self.path('full')}: "
+                                           "No space left on device\n")
+                self.assertEqual(r.stdout, "")
+        for name in ("null", "full"):
+            self.assertTrue(stat.S_ISCHR(os.lstat(self.path(name)).st_mode), name + " is still the device")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["full", "null"])
+
+    def test_a_fifo_is_written_straight_into_its_reader(self):
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for kind, signature in (("png", b"\x89PNG\r\n\x1a\n"), ("gif", b"GIF89a")):
+            with self.subTest(kind=kind):
+                got = []
+                def read():
+                    with open(fifo, "rb") as f:
+                        got.append(f.read())
+                reader = threading.Thread(target=read)
+                reader.start()
+                args = ["--png", fifo] if kind == "png" else ["--gif", fifo, "--every", "3"]
+                r = run("--passes", "9", *args, "2:t")
+                reader.join(timeout=30)
+                self.assertEqual((r.returncode, r.stderr, r.stdout), (0, "", self.plain))
+                self.assertTrue(got[0].startswith(signature))
+                self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), "still the FIFO")
+        self.assertEqual(os.listdir(self.dir), ["pipe"])
+
+    def test_a_link_is_written_through_in_its_files_folder_and_a_dangling_one_refused(self):
+        os.mkdir(self.path("elsewhere"))
+        with open(self.path("elsewhere/shot.png"), "w") as f:
+            f.write("old")
+        os.symlink(self.path("elsewhere/shot.png"), self.path("link.png"))
+        os.symlink("gone.png", self.path("dangling.png"))
+        for kind, r in self.both(self.path("link.png")):
+            with self.subTest(kind=kind):
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertTrue(os.path.islink(self.path("link.png")), "the link stays a link")
+                with open(self.path("elsewhere/shot.png"), "rb") as f:
+                    self.assertIn(f.read(3), (b"\x89PN", b"GIF"))
+                self.assertEqual(os.listdir(self.path("elsewhere")), ["shot.png"])
+        for kind, r in self.both(self.path("dangling.png")):
+            with self.subTest(kind=kind):
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {self.path('dangling.png')}: "
+                                           "a symbolic link to 'gone.png', which does not exist\n")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["dangling.png", "elsewhere", "link.png"])
+
+    def test_a_private_file_stays_private_and_a_hard_link_keeps_the_old_picture(self):
+        private = self.path("private.png")
+        with open(private, "w") as f:
+            f.write("old")
+        os.chmod(private, 0o600)
+        os.link(private, self.path("other-name.png"))
+        r = run("--passes", "9", "--png", private)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o600)
+        with open(private, "rb") as f:
+            self.assertEqual(f.read(4), b"\x89PNG")
+        with open(self.path("other-name.png")) as f:
+            self.assertEqual(f.read(), "old", "the replaced name is a new file; the other name keeps the old")
+
+    def test_a_read_only_folder_is_refused_before_the_run(self):
+        locked = self.path("locked")
+        os.mkdir(locked, 0o555)
+        if os.access(locked, os.W_OK):
+            self.skipTest("permissions do not bind this user (root)")
+        for kind, r in self.both(os.path.join(locked, "out")):
+            with self.subTest(kind=kind):
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {locked}/out: Permission denied\n")
+        self.assertEqual(os.listdir(locked), [])
+
+    def test_a_full_file_system_fails_with_its_reason_and_leaves_the_old_file(self):
+        small = self.path("small")
+        os.mkdir(small)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
+                                 capture_output=True, check=False).returncode == 0
+        if not mounted:
+            self.skipTest("cannot mount a small file system here")
+        try:
+            with open(os.path.join(small, "run.gif"), "w") as f:
+                f.write("old")
+            with open(os.path.join(small, "filler"), "wb") as f:
+                f.write(bytes(48 * 1024))  # what is left cannot hold a GIF of 200 frames (some 40 kB)
+            r = run("--passes", "200", "--gif", os.path.join(small, "run.gif"), "--every", "1")
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stderr, f"gravbox-replay: cannot write {small}/run.gif: No space left on device\n")
+            self.assertEqual(sorted(os.listdir(small)), ["filler", "run.gif"])
+            with open(os.path.join(small, "run.gif")) as f:
+                self.assertEqual(f.read(), "old")
+        finally:
+            subprocess.run(["umount", small], check=False)
+
+    def test_dash_is_standard_output_and_the_report_goes_to_stderr(self):
+        for args, signature in ((["--png", "-"], b"\x89PNG\r\n\x1a\n"), (["--gif", "-", "--every", "3"], b"GIF89a")):
+            with self.subTest(args=args):
+                r = subprocess.run([REPLAY, "--passes", "9", "--bodies", *args, "2:t"], capture_output=True,
+                                   check=False)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stdout.startswith(signature))
+                self.assertEqual(r.stderr.decode(), run("--passes", "9", "--bodies", "2:t").stdout)
+        # Standard output named by its link in /proc, as /dev/stdout is: a pipe, written through.
+        r = subprocess.run([REPLAY, "--passes", "9", "--png", "/proc/self/fd/1"], capture_output=True, check=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertEqual(r.stderr.decode(), run("--passes", "9").stdout)
+        # A file that is the standard output already is written through it, the report beside.
+        with open(self.path("out.png"), "wb") as out:
+            r = subprocess.run([REPLAY, "--passes", "9", "--png", self.path("out.png")], stdout=out,
+                               stderr=subprocess.PIPE, text=True, check=False)
+        self.assertEqual((r.returncode, r.stderr), (0, run("--passes", "9").stdout))
+        with open(self.path("out.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(os.listdir(self.dir), ["out.png"])
+
+
+def make_device(path, kind, major, minor):
+    """A device node in the test's own folder (root only): no test touches the real /dev."""
+    try:
+        os.mknod(path, kind | 0o666, os.makedev(major, minor))
+        return True
+    except PermissionError:
+        return False
+
+
+def unnamed_files_in(folder):
+    try:
+        os.close(os.open(folder, os.O_TMPFILE | os.O_WRONLY, 0o600))
+        return True
+    except OSError:
+        return False
+
+
+def sizes_being_written(pid, folder):
+    """The sizes of the files in `folder` that process `pid` holds open, named or not."""
+    sizes = []
+    fds = f"/proc/{pid}/fd"
+    for fd in os.listdir(fds):
+        try:
+            if os.readlink(os.path.join(fds, fd)).startswith(folder + "/"):
+                sizes.append(os.stat(os.path.join(fds, fd)).st_size)
+        except OSError:
+            pass
+    return sizes
+
+
 def default_signals():
     # An inherited "ignore" (a background job's SIGINT) would keep the handler out.
-    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
         signal.signal(s, signal.SIG_DFL)
 
 
 class InterruptTest(unittest.TestCase):
+    def start_writing(self, folder):
+        """A run writing a PNG and a GIF in `folder`, once the GIF has grown."""
+        # A GIF frame every pass: slow enough to be caught half-way.
+        p = subprocess.Popen([REPLAY, "--passes", "100000000", "--png", "shot.png", "--gif", "run.gif",
+                              "--every", "1"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=default_signals)
+        deadline = time.monotonic() + 30
+        sizes = []
+        while time.monotonic() < deadline and not any(size > 10000 for size in sizes):
+            sizes = sizes_being_written(p.pid, os.path.realpath(folder))
+            time.sleep(0.01)
+        self.assertTrue(any(size > 10000 for size in sizes), "the animation is being written")
+        self.assertEqual(len(sizes), 2, "the picture's file too")
+        return p
+
     def test_an_interrupted_run_removes_its_temporary_files_and_says_which_signal(self):
-        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129),
+                            (signal.SIGPIPE, 141)):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as folder:
-                # A GIF frame every pass: slow enough to be caught half-way.
-                p = subprocess.Popen([REPLAY, "--passes", "100000000", "--png", "shot.png", "--gif", "run.gif",
-                                      "--every", "1"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     preexec_fn=default_signals)
+                p = self.start_writing(folder)
                 try:
-                    deadline = time.monotonic() + 30
-                    gif = []
-                    while time.monotonic() < deadline and not gif:
-                        gif = [n for n in os.listdir(folder) if n.startswith(".run.gif.")
-                               and os.path.getsize(os.path.join(folder, n)) > 10000]
-                        time.sleep(0.01)
-                    self.assertTrue(gif, "the animation is being written")
-                    self.assertEqual(len(os.listdir(folder)), 2, "the picture's temporary file too")
                     p.send_signal(sig)
                     out, err = p.communicate(timeout=30)
                 finally:
@@ -232,6 +422,20 @@ class InterruptTest(unittest.TestCase):
                 self.assertEqual(p.returncode, status, err)
                 self.assertEqual(os.listdir(folder), [])
                 self.assertEqual(out, b"", "no result for a run that did not finish")
+
+    def test_sigkill_leaves_no_file_of_any_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            if not unnamed_files_in(folder):
+                self.skipTest("this file system has no unnamed files: a named temporary stays after SIGKILL")
+            with open(os.path.join(folder, "run.gif"), "w") as f:
+                f.write("old")
+            p = self.start_writing(folder)
+            p.kill()
+            p.communicate(timeout=30)
+            self.assertEqual(p.returncode, -signal.SIGKILL)
+            self.assertEqual(os.listdir(folder), ["run.gif"], "the old file, and nothing else")
+            with open(os.path.join(folder, "run.gif")) as f:
+                self.assertEqual(f.read(), "old")
 
 
 class ProgressTest(unittest.TestCase):

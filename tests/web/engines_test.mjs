@@ -122,10 +122,10 @@ for (const engine of engines) {
       await running(page);
       const before = await switches(page);
       const order = ['#screen', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
-                     '#pace', '#again', '#copy', '#save', '#open', '#full', '#link'];
-      // What is typed at some of the stops: the link box keeps its letters.
+                     '#pace', '#again', '#copy', '#save', '#open', '#full'];
+      // What is typed at some of the stops.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
-                      '#pace': 'f', '#full': 'h', '#link': 'g' };
+                      '#pace': 'f', '#full': 'h' };
       const stops = [];
       const unringed = [];
       for (let i = 0; i < order.length; ++i) {
@@ -153,7 +153,7 @@ for (const engine of engines) {
       assert.deepEqual(await switches(page), flipped(before, ['g', 't', 'f', 'h']));
       const halted = await page.canvasPixels();
       const run = await copiedRun(page);
-      assert.deepEqual(keyNames(run), ['g', 't', 's', 'p', 'f', 'h'], 'no Tab, and no letter of the link box');
+      assert.deepEqual(keyNames(run), ['g', 't', 's', 'p', 'f', 'h'], 'no Tab, no Enter, no Space');
       assertSamePixels(halted, replayOf(run), 'after the walk');
       assert.deepEqual(await page.errors(), []);
       await page.close();

@@ -81,6 +81,11 @@ describe('a link carries a run', () => {
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
     assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    // The link box takes a line of the bar of its own here: the screen shrinks to its smaller room.
+    await page.waitForTimeout(100);
+    const stage = await page.locator('#stage').boundingBox();
+    const box = await page.locator('#screen').boundingBox();
+    assert.ok(box.height <= stage.height + 0.5 && box.width <= stage.width + 0.5, `${JSON.stringify(box)} in ${JSON.stringify(stage)}`);
     await page.context().close();
   });
 });
@@ -308,6 +313,40 @@ describe('the legend on a phone', () => {
   });
 });
 
+describe('every screen size', () => {
+  const sizes = [
+    ['a phone', phone],
+    ['a phone on its side', { ...phone, viewport: { width: 844, height: 390 } }],
+    ['320 px wide', { ...phone, viewport: { width: 320, height: 640 }, deviceScaleFactor: 2 }],
+    ['a short window', { viewport: { width: 1000, height: 400 } }],
+  ];
+  for (const [what, options] of sizes) {
+    test(`${what}: nothing overflows, the screen fits its room and the window, taps do not zoom`, async () => {
+      const page = await openPage('#time=1234.5&passes=500&keys=10:t', options);
+      await waitForLine(page, /^Held at pass 500/);
+      await page.click('#copy');  // the link box too
+      await page.waitForTimeout(200);
+      const layout = await page.evaluate(() => {
+        const box = (e) => e.getBoundingClientRect();
+        const screen = box(document.getElementById('screen'));
+        const stage = box(document.getElementById('stage'));
+        const outside = [...document.querySelectorAll('button:not([hidden]), select, input:not([hidden]), a, p, h1, h2')]
+          .filter((e) => box(e).right > innerWidth + 0.5 || box(e).left < -0.5).map((e) => e.id || e.textContent.slice(0, 20));
+        return {
+          overflow: document.documentElement.scrollWidth - innerWidth,
+          outside,
+          fits: screen.width <= stage.width + 0.5 && screen.height <= stage.height + 0.5 && screen.height <= innerHeight,
+          scale: screen.width / 640,
+          touch: getComputedStyle(document.documentElement).touchAction,
+        };
+      });
+      assert.deepEqual({ ...layout, scale: undefined }, { overflow: 0, outside: [], fits: true, scale: undefined, touch: 'manipulation' });
+      assert.ok(layout.scale > 0.3, `the screen at ${layout.scale.toFixed(2)} of its size`);
+      await page.context().close();
+    });
+  }
+});
+
 describe('the status line', () => {
   test('says what each command changed, once', async () => {
     const page = await openPage('?time=3000');
@@ -343,7 +382,7 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'save', 'open', 'full', 'link'];
+                   'pace', 'again', 'copy', 'save', 'open', 'full'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);
@@ -385,7 +424,9 @@ describe('the keyboard alone', () => {
     assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'false' });
     // Typed in the link box, a letter is the box's.
     await page.click('#copy');
-    await page.focus('#link');
+    await page.focus('#full');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'link', 'once there is a link, Tab reaches its box');
     await page.keyboard.press('e');
     const keys = (await copiedLink(page)).get('keys').split(',').map((k) => k.split(':')[1]);
     assert.deepEqual(keys, ['g', 't', 'f', 'h', 'h'], 'no Tab, no Enter, no Space, no e from the link box reached the program');
@@ -468,17 +509,16 @@ describe('a copied link carries the moment', () => {
     assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
     await page.click('#again');
     await page.waitForFunction(() => document.getElementById('link').value === '');
+    assert.ok(await page.locator('#link').isHidden(), 'Start again takes the old link away');
     await page.context().close();
 
     const opened = await openPage(`#${copied}`, { width: 1280, height: 800 });
-    await waitForLine(opened, new RegExp(`^Held at pass ${at}, where the run ends: Go on runs on from there\\.$`));
+    await waitForLine(opened, new RegExp(`^Held at pass ${at}, where the run ends: a key or Go on runs on from there\\.$`));
     assert.equal(await passes(opened), at);
     const picture = replayPicture(replayArgsOf(copied, at));
     assertSamePixels(await canvasPixels(opened), picture, 'the copied moment');
     await opened.waitForTimeout(300);
     assert.equal(await passes(opened), at, 'held');
-    assert.equal(await opened.locator('#keys button:disabled').count(), 9, 'no key while held');
-
     await opened.click('#goon');
     await opened.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n, at);
     assert.ok(await opened.locator('#goon').isHidden());
@@ -490,6 +530,18 @@ describe('a copied link carries the moment', () => {
     assertSamePixels(await canvasPixels(opened), replayPicture(replayArgsOf(further, Number(further.get('passes')))), 'after Go on');
     assert.deepEqual(opened.errors, []);
     await opened.context().close();
+  });
+
+  test('a key given to a held run goes on past the hold and is taken in the pass after it', async () => {
+    const page = await openPage('#time=1234.5&passes=2000&keys=100:t', { width: 1280, height: 800 });
+    await waitForLine(page, /^Held at pass 2000, where the run ends: a key or Go on runs on from there\.$/);
+    await page.click('#keys [data-key="h"]');
+    await waitForLine(page, /^Halted$/);
+    assert.ok(await page.locator('#goon').isHidden());
+    const params = await copiedLink(page);
+    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001']]);
+    assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, 2001)), 'after h');
+    await page.context().close();
   });
 });
 
@@ -589,6 +641,11 @@ describe('offline and installable', () => {
         assert.equal(decodePng(await response.body()).width, Number(icon.sizes.split('x')[0]), icon.src);
       }
       assert.deepEqual(failed, [], 'no favicon.ico or other request fails');
+      const cdp = await context.newCDPSession(page);
+      // A test's context is off the record, where Chromium installs nothing; any other reason counts.
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), [],
+                       'Chromium would install it');
 
       await context.setOffline(true);
       await page.goto(`${server.origin}/?time=1234.5&passes=2000&keys=100:t,1500:g`);

@@ -255,7 +255,7 @@ function runPage() {
     for (const button of legendKeys) {
       const key = button.dataset.key;
       if (key in switchBits) button.setAttribute('aria-pressed', String((bits & switchBits[key]) !== 0));
-      button.disabled = ended || held();
+      button.disabled = ended;
     }
     if (ended) return;
     const done = program.exports.passes();
@@ -274,7 +274,7 @@ function runPage() {
     if (shownStop) return true;
     shownStop = true;
     if (held()) {
-      say(`Held at pass ${program.exports.passes()}, where the run ends: Go on runs on from there.`);
+      say(`Held at pass ${program.exports.passes()}, where the run ends: a key or Go on runs on from there.`);
     } else {
       say(program.ending.status === 0 ? 'The program has ended: Start again' : program.ending.line.trim());
       // The legend's buttons are off now: the focus goes on to what is left to do.
@@ -352,6 +352,7 @@ function runPage() {
     shownStop = false;
     awake = false;
     linkBox.value = '';
+    linkBox.hidden = true;
     goOn.hidden = true;
     say('');
     wake();
@@ -360,7 +361,8 @@ function runPage() {
   // A key for the program, typed or pressed in the legend: into the keyboard
   // buffer, as the window's keys go.
   function typeKey(key, character) {
-    if (!program || program.ended() || held()) return;
+    if (!program || program.ended()) return;
+    if (held()) goOnPastHold();  // a command given to a held run is one given after it
     const before = queuedKeys.length;
     program.exports.type_key(key[0], key[1]);
     if (queuedKeys.length > before) typedKeys.push([queuedKeys.at(-1)[0], character]);
@@ -381,6 +383,7 @@ function runPage() {
     if (shown > 0) run.set('passes', String(shown));
     const url = `${location.origin}${location.pathname}#${run}`;
     linkBox.value = url;
+    linkBox.hidden = false;
     navigator.clipboard?.writeText(url).then(() => say('The link to this moment of the run is copied.'),
                                              () => say('The link to this moment of the run is in the box below.'));
   }
@@ -401,8 +404,9 @@ function runPage() {
   for (const button of legendKeys) {
     button.addEventListener('click', () => typeKey([button.dataset.key.charCodeAt(0), 0], button.dataset.key));
   }
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
+  // The screen's room changes with the window, full screen, and the bar's
+  // lines (the link box comes and goes).
+  new ResizeObserver(fit).observe(stage);
   window.addEventListener('hashchange', () => {
     link = linkParameters(location);
     start();
@@ -414,14 +418,18 @@ function runPage() {
     history.replaceState(null, '', location.pathname);
     start();
   });
-  goOn.addEventListener('click', () => {
-    if (!program || !held()) return;
+  // The held run goes on beyond its last pass, taking keys as any run does.
+  function goOnPastHold() {
     program.exports.lift_pass_limit();
     goOn.hidden = true;
     shownStop = false;
     say('');
-    canvas.focus();
     wake();
+  }
+  goOn.addEventListener('click', () => {
+    if (!program || !held()) return;
+    canvas.focus();  // the button goes; the focus stays on the run
+    goOnPastHold();
   });
   document.getElementById('copy').addEventListener('click', copyLink);
 
