@@ -186,7 +186,6 @@ deps-web:
 web: deps-web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON \
 	  -DGRAVBOX_REPLAY=$(CURDIR)/$(BUILD_DIR)/gravbox-replay
-	# Emscripten's JS optimiser, which links the node-side test programs, finds Debian's acorn there too.
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
 
 web-serve: web

@@ -20,7 +20,6 @@
 #include "platform/platform_state.h"
 #include "platform/keyboard.h"
 #include "shell/main_loop.h"
-#include "state/program_state.h"
 
 namespace gravbox {
 

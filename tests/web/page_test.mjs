@@ -306,6 +306,7 @@ describe('the legend on a phone', () => {
     await page.tap('#keys [data-key="x"]');
     await waitForLine(page, /^The program has ended: Start again$/);
     assert.equal(await page.locator('#keys button:disabled').count(), 9, 'the legend is off once the program has ended');
+    assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'true' }, 'and shows the switches as they were');
     await page.tap('#again');
     await page.waitForFunction(() => !document.querySelector('#keys button:disabled'));
     assert.deepEqual(page.errors, []);

@@ -251,7 +251,7 @@ function runPage() {
   // last typed command whose pass has run changed: one message a frame at most.
   function showState() {
     const ended = program.ended();
-    const bits = ended ? 0 : program.exports.switches();
+    const bits = program.exports.switches();  // after the end too: as the program left them
     for (const button of legendKeys) {
       const key = button.dataset.key;
       if (key in switchBits) button.setAttribute('aria-pressed', String((bits & switchBits[key]) !== 0));
