@@ -1,7 +1,10 @@
 // The page in real Chromium: a link's run shows gravbox-replay's picture pixel
 // for pixel, typed keys act as in the window, the picture is scaled by whole
 // pixels and centred, the pace control slows the passes, start again works,
-// and hostile links are refused with one line and run nothing.
+// and hostile links are refused with one line and run nothing. Then the page
+// around the program: legend taps on a phone, every screen size, the status
+// line, the keyboard alone, axe-core, an idle halt, copied moments, the
+// example runs, run files, and the page offline.
 //   GRAVBOX_SITE=build-web/site GRAVBOX_REPLAY=build/gravbox-replay node --test page_test.mjs
 // GRAVBOX_SCREENSHOT=FILE also keeps a screenshot of the page.
 import { after, before, describe, test } from 'node:test';
