@@ -16,6 +16,7 @@ import path from 'node:path';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
+import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 
 const site = process.env.GRAVBOX_SITE;
 const replay = process.env.GRAVBOX_REPLAY;
@@ -48,24 +49,7 @@ async function canvasPixels(page) {
   return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
 }
 
-function replayPicture(args) {
-  const file = path.join(scratch, 'replay.png');
-  execFileSync(replay, [...args, '--png', file]);
-  return decodePng(readFileSync(file)).rgba;
-}
-
-function assertSamePixels(actual, expected, what) {
-  assert.equal(actual.length, expected.length, what);
-  let differing = 0;
-  let first = -1;
-  for (let i = 0; i < actual.length; i += 4) {
-    if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) {
-      differing += 1;
-      if (first < 0) first = i / 4;
-    }
-  }
-  assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at (${first % 640}, ${Math.floor(first / 640)})`);
-}
+const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 
 // The copied link's keys, as [pass, name].
 async function copiedLink(page) {
