@@ -10,7 +10,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
@@ -21,6 +21,7 @@ import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.m
 const site = process.env.GRAVBOX_SITE;
 const replay = process.env.GRAVBOX_REPLAY;
 const scratch = mkdtempSync(path.join(tmpdir(), 'gravbox-page-'));
+process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
 
 let browser;
 
