@@ -6,8 +6,8 @@
 // across resets is the gravity pass's lane set (simulation/gravity_simd.h): it
 // is the processor's, not the run's, every set gives the same bodies, and the
 // tests pick one before they build each world.
-// The names the rules speak of (pi, bodies, showGauges, cosTable, ...) stand
-// for the fields below, so that code and rules read alike.
+// The names the program's code uses (pi, bodies, showGauges, cosTable, ...)
+// stand for the fields below, so that the code reads as plain globals would.
 
 #include "state/body_table.h"
 #include "state/switches.h"

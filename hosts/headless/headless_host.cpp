@@ -26,7 +26,8 @@ void HeadlessHost::service() {
   run_.queueDueKeys([](Key key) { pushKey(key); });  // a full buffer drops the key, as a keyboard's would
 }
 
-// Through the tick rule, so that two runs a fraction of a tick apart start alike.
+// Cut to the last whole tick of 1/18.2065 s, as the window's clock reads, so
+// that two runs a fraction of a tick apart start alike.
 float HeadlessHost::secondsSinceMidnight() { return wholeClockTicks(run_.timeOfDay()); }
 
 void HeadlessHost::endHere(int status) { throw ProgramEnded{status}; }

@@ -82,7 +82,7 @@ const char* takeSurface(WindowSurface& w, SDL_Window* window) {
   if (w.surface == nullptr || w.surface->format->BytesPerPixel < 2) {
     static char line[400];
     std::snprintf(line, sizeof line,
-                  "gravbox: cannot draw on this desktop (%s); set the desktop to 16, 24 or 32 bits per pixel and "
+                  "gravbox: cannot draw on this desktop (%s); set the desktop to 15, 16, 24 or 32 bits per pixel and "
                   "start gravbox again",
                   w.surface == nullptr ? SDL_GetError() : "fewer than 16 bits per pixel");
     return line;

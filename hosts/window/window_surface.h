@@ -1,6 +1,6 @@
 #pragma once
 // The window's own pixels: the 640 x 480 picture scaled by whole pixels and
-// centred on black, in whatever pixel format the desktop has (16, 24 or 32 bits).
+// centred on black, in whatever pixel format the desktop has (15, 16, 24 or 32 bits).
 
 #include <SDL.h>
 

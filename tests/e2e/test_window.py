@@ -159,7 +159,7 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             lines = r.stderr.splitlines()
             self.assertEqual(len(lines), 1, r.stderr)
-            self.assertIn("16, 24 or 32 bits", lines[0])
+            self.assertIn("15, 16, 24 or 32 bits", lines[0])
             self.assertNotIn("report", lines[0])
 
     def test_no_display_is_one_clear_line_and_status_one(self):
