@@ -1,6 +1,7 @@
 #include "platform/framebuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,24 +46,38 @@ void markAllChanged() {
   screen.changed = true;
 }
 
+// A screen row of each colour.
+struct ColourRows {
+  std::uint8_t row[16][screenWidth];
+  constexpr ColourRows() : row() {
+    for (int c = 0; c < 16; ++c)
+      for (int x = 0; x < screenWidth; ++x) row[c][x] = static_cast<std::uint8_t>(c);
+  }
+};
+constexpr ColourRows colourRows;
+
 // A horizontal run of pixels on one row, already clipped.
 void plotRun(int x1, int x2, int y, int colour) {
   const auto c = static_cast<std::uint8_t>(colour & 15);
   std::uint8_t* row = screen.pixels[y];
-  // Only a run that really changes something makes its row due for showing.
-  // The bytes are compared as an OR of XORs, which the compiler vectorizes.
-  unsigned differs = 0;
-  for (int x = x1; x <= x2; ++x) differs |= row[x] ^ c;
-  if (differs == 0) return;
-  std::memset(row + x1, c, static_cast<std::size_t>(x2 - x1 + 1));
+  // Only a run that really changes something makes its row due for showing:
+  // compared in one memcmp with a row of its colour, which a sanitizer checks
+  // as one range rather than byte by byte.
+  const auto length = static_cast<std::size_t>(x2 - x1 + 1);
+  if (std::memcmp(row + x1, colourRows.row[c], length) == 0) return;
+  std::memset(row + x1, c, length);
   screen.rowChanged[y] = true;
   screen.changed = true;
-  // Only rows that cross an intact area need the columns looked at.
+  // Only rows that cross an intact area need the columns looked at: of each
+  // such area, whether its columns meet the run's.
   const std::uint32_t crossed = screen.watch.rows[y] & screen.watch.intact;
   if (crossed == 0) return;
-  std::uint32_t columns = 0;
-  for (int x = x1; x <= x2; ++x) columns |= screen.watch.columns[x];
-  screen.watch.intact &= ~(crossed & columns);
+  std::uint32_t met = 0;
+  for (std::uint32_t bits = crossed; bits != 0; bits &= bits - 1) {
+    const ScreenWatch::Area& a = screen.watch.areas[std::countr_zero(bits)];
+    if (a.x1 <= x2 && x1 <= a.x2) met |= bits & (~bits + 1);
+  }
+  screen.watch.intact &= ~met;
 }
 
 // Fills the clipped rectangle of whole-pixel corners (x1 <= x2, y1 <= y2).
