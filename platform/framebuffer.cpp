@@ -46,25 +46,24 @@ void markAllChanged() {
   screen.changed = true;
 }
 
-// A screen row of each colour.
-struct ColourRows {
-  std::uint8_t row[16][screenWidth];
-  constexpr ColourRows() : row() {
-    for (int c = 0; c < 16; ++c)
-      for (int x = 0; x < screenWidth; ++x) row[c][x] = static_cast<std::uint8_t>(c);
-  }
-};
-constexpr ColourRows colourRows;
-
 // A horizontal run of pixels on one row, already clipped.
 void plotRun(int x1, int x2, int y, int colour) {
   const auto c = static_cast<std::uint8_t>(colour & 15);
   std::uint8_t* row = screen.pixels[y];
-  // Only a run that really changes something makes its row due for showing:
-  // compared in one memcmp with a row of its colour, which a sanitizer checks
-  // as one range rather than byte by byte.
+  // Only a run that really changes something makes its row due for showing.
+  // The bytes are compared as an OR of XORs, eight at a time: the compiler
+  // vectorizes it, and a sanitizer checks each eight as one load.
+  const std::uint64_t eight = 0x0101010101010101ULL * c;
+  std::uint64_t differs = 0;
+  int x = x1;
+  for (; x + 7 <= x2; x += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, row + x, sizeof bytes);
+    differs |= bytes ^ eight;
+  }
+  for (; x <= x2; ++x) differs |= row[x] ^ c;
+  if (differs == 0) return;
   const auto length = static_cast<std::size_t>(x2 - x1 + 1);
-  if (std::memcmp(row + x1, colourRows.row[c], length) == 0) return;
   std::memset(row + x1, c, length);
   screen.rowChanged[y] = true;
   screen.changed = true;
