@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "draw_floor.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/framebuffer.h"
 #include "simulation/gravity_simd.h"
@@ -20,6 +21,10 @@
 
 namespace gravbox {
 namespace {
+
+using bench::DotCycle;
+using bench::drawFloor;
+using bench::floorPixels;
 
 constexpr int n = 15;
 
@@ -112,28 +117,6 @@ template <bool friction>
                  static_cast<unsigned>(_mm256_movemask_ps(captured[1])) << 8U;
 }
 
-// The draw pass's 30 pixel writes, from the body table as the pass reads it:
-// each body's previous and current position tested against the visible
-// window, rounded to the nearest pixel (ties to even, one instruction each)
-// and its colour stored there. No compare with the pixel before, no row
-// marks, no watched areas, no gauges.
-// The floor's own screen; handed to DoNotOptimize wherever it is drawn, so
-// that its stores are not dropped as never read.
-std::uint8_t floorPixels[screenHeight][screenWidth];
-
-inline bool insideFloorWindow(float x, float y) { return x >= 24.0F && x <= 455.0F && y >= 24.0F && y <= 455.0F; }
-inline int nearest(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
-
-[[gnu::noinline]] void drawFloor() {
-  const auto trail = static_cast<std::uint8_t>(static_cast<int>(showTrails) & 15);
-  const int colourStep = static_cast<int>(colorBodies);
-  for (int i = 0; i < n; ++i) {
-    if (insideFloorWindow(bodies.prevX[i], bodies.prevY[i]))
-      floorPixels[nearest(bodies.prevY[i])][nearest(bodies.prevX[i])] = trail;
-    if (insideFloorWindow(bodies.x[i], bodies.y[i]))
-      floorPixels[nearest(bodies.y[i])][nearest(bodies.x[i])] = static_cast<std::uint8_t>((15 - colourStep * i) & 15);
-  }
-}
 #endif
 
 bool haveAvx2() { return bestLaneSet() == LaneSet::avx2; }
@@ -194,40 +177,6 @@ void BM_GravityPassLanes(benchmark::State& state) {
 }
 BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2);
 
-#if defined(__x86_64__)
-// Three draw passes in a cycle, each body's dot going from position 0 to 1,
-// 1 to 2 and 2 back to 0 (the orbits' first three positions): every pixel
-// the pass writes changes colour, as it does in a running step, while a pass
-// repeated on the same bodies would find its pixels already set.
-struct DotCycle {
-  float x[3][16], y[3][16];
-
-  static DotCycle ofOrbits() {
-    HeadlessHost h(43200.0F, {}, -1);
-    h.start();
-    DotCycle c{};
-    for (int k = 0; k < 3; ++k) {
-      for (int i = 0; i < n; ++i) {
-        c.x[k][i] = bodies.x[i];
-        c.y[k][i] = bodies.y[i];
-      }
-      movePass();
-    }
-    return c;
-  }
-  // Pass k's previous and current positions into the body table.
-  void place(int k) const {
-    const int next = (k + 1) % 3;
-    for (int i = 0; i < n; ++i) {
-      bodies.prevX[i] = x[k][i];
-      bodies.prevY[i] = y[k][i];
-      bodies.x[i] = x[next][i];
-      bodies.y[i] = y[next][i];
-    }
-  }
-};
-#endif
-
 // The figures held, in turns: each round times 4096 of each from a fresh
 // start-up: steps with gauges off and with gauges on; gravity passes and
 // their floors, friction off (as in the orbits) and on; draw passes over the
@@ -248,7 +197,8 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   };
   HeadlessHost h(43200.0F, {}, -1);
   const FloorBodies floorBodies = FloorBodies::ofOrbits();
-  const DotCycle cycle = DotCycle::ofOrbits();
+  h.start();
+  const DotCycle cycle = DotCycle::fromHere();
   FloorVelocities floorOut{};
   enum { stepOff, stepOn, gravity, gravityFriction, gravityFloor, gravityFrictionFloor, placeAndDraw, place,
          placeAndFloor, move, figures };

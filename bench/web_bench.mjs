@@ -2,8 +2,9 @@
 // machine drifts): passes per second of the page's unpaced loop, of the module
 // alone in one long task (what a Web Worker could reach at best), and of the
 // native headless loop with SSE2's four lanes (SIMD128's width) and with the
-// best lanes here; the longest main-thread task while the page runs; and the
-// time from a key's event to the animation frame that shows it.
+// best lanes here; the draw pass against its floor in the module's code; the
+// longest main-thread task while the page runs; and the time from a key's
+// event to the animation frame that shows it.
 //   node bench/web_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -15,6 +16,14 @@ const [site, nativePasses] = process.argv.slice(2);
 const rounds = 3;
 const seconds = 3;
 const keys = 120;
+
+// The draw pass and its floor in the module's code, in ns: [draw, floor].
+function moduleDrawPass() {
+  const program = path.join(site, '..', 'gravbox_module_draw_bench.wasm');
+  const runner = path.join(path.dirname(new URL(import.meta.url).pathname), 'wasi_run.mjs');
+  return execFileSync(process.execPath, ['--no-liftoff', '--no-warnings', runner, program]).toString().trim()
+    .split(' ').map(Number);
+}
 
 function nativeRate(lanes) {
   return Number(execFileSync(nativePasses, [lanes, '3000000']).toString());
@@ -115,6 +124,7 @@ for (let round = 0; round < rounds; ++round) {
 }
 const latencies = await keyLatencies(browser);
 await browser.close();
+const [moduleDraw, moduleDrawFloor] = moduleDrawPass();
 
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
@@ -132,6 +142,8 @@ console.log(`page / module alone                          ${ratio(pages, modules
 console.log(`page / native with SSE2 lanes                ${ratio(pages, natives.sse2)}   target >= 0.8`);
 console.log(`page / native with the best lanes            ${ratio(pages, natives.best)}   ` +
             `lane-width cap ${cap} (native SSE2 / best: SIMD128 has SSE2's four lanes)`);
+console.log(`draw pass / draw floor in the module          ${(moduleDraw / moduleDrawFloor).toFixed(2)}   ` +
+            `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, node, optimized code)`);
 console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
             `turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
 const quantiles = (field) => {
