@@ -8,9 +8,7 @@
 #include "simulation/step.h"
 #include "state/program_state.h"
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
+#include "platform/rounding.h"
 
 namespace gravbox::bench {
 
@@ -20,27 +18,19 @@ inline std::uint8_t floorPixels[screenHeight][screenWidth];
 
 inline bool insideFloorWindow(float x, float y) { return x >= 24.0F && x <= 455.0F && y >= 24.0F && y <= 455.0F; }
 
-// Nearest, ties to even, in one instruction.
-inline int nearestForFloor(float v) {
-#if defined(__x86_64__)
-  return _mm_cvtss_si32(_mm_set_ss(v));
-#else
-  return static_cast<int>(__builtin_rintf(v));
-#endif
-}
-
 // The draw pass's pixel writes, from the body table as the pass reads it: each
 // of bodies 0..14's previous and current positions tested against the visible
-// window, rounded to the nearest pixel and its colour stored there. No compare
+// window, rounded to the nearest pixel (nearestPixel, one instruction) and its
+// colour stored there. No compare
 // with the pixel before, no row marks, no watched areas, no gauges.
 [[gnu::noinline]] inline void drawFloor() {
   const auto trail = static_cast<std::uint8_t>(static_cast<int>(showTrails) & 15);
   const int colourStep = static_cast<int>(colorBodies);
   for (int i = 0; i < 15; ++i) {
     if (insideFloorWindow(bodies.prevX[i], bodies.prevY[i]))
-      floorPixels[nearestForFloor(bodies.prevY[i])][nearestForFloor(bodies.prevX[i])] = trail;
+      floorPixels[nearestPixel(bodies.prevY[i])][nearestPixel(bodies.prevX[i])] = trail;
     if (insideFloorWindow(bodies.x[i], bodies.y[i]))
-      floorPixels[nearestForFloor(bodies.y[i])][nearestForFloor(bodies.x[i])] =
+      floorPixels[nearestPixel(bodies.y[i])][nearestPixel(bodies.x[i])] =
           static_cast<std::uint8_t>((15 - colourStep * i) & 15);
   }
 }

@@ -5,10 +5,8 @@
 #include <cstdio>
 
 #include "draw_floor.h"
-#include "platform/random.h"
-#include "scenarios/setups.h"
+#include "orbit_start.h"
 #include "simulation/step.h"
-#include "state/program_state.h"
 
 namespace {
 
@@ -29,14 +27,7 @@ double timed(F body) {
 
 int main() {
   using namespace gravbox;
-  // The state that start-up leaves: constants, tables, default switches, orbits.
-  resetProgramState();
-  seedRandom(43200.0F);
-  setWorldConstants();
-  fillTrigTables();
-  lastBody = 14.0F;
-  colorBodies = 1.0F;
-  setupOrbits();
+  bench::prepareOrbits();
   const DotCycle cycle = DotCycle::fromHere();
 
   constexpr int turns = 30;
