@@ -27,7 +27,7 @@ class PixelBatch {
     if (p == colour) return;
     p = colour;
     screen.rowChanged[py] = true;
-    touched_ |= screen.watch.rows[py] & screen.watch.columns[px];
+    if (intact_ != 0) touched_ |= screen.watch.rows[py] & screen.watch.columns[px];
     changed_ = true;
   }
 
@@ -39,6 +39,8 @@ class PixelBatch {
   }
 
  private:
+  // The areas intact when the batch began: with none, there is nothing to forget.
+  std::uint32_t intact_ = screen.watch.intact;
   std::uint32_t touched_ = 0;  // watched areas with a changed pixel
   bool changed_ = false;
 };
