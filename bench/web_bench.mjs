@@ -13,7 +13,7 @@ import path from 'node:path';
 import { launchChromium, openPage } from '../tests/web/page_session.mjs';
 
 const [site, nativePasses] = process.argv.slice(2);
-const rounds = 3;
+const rounds = 5;
 const seconds = 3;
 const keys = 120;
 
@@ -130,9 +130,15 @@ const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
 const version = readFileSync('/proc/version', 'utf8').split(' ')[2];
 const slice = readFileSync(path.join(site, 'gravbox.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
-const ratio = (a, b) => (best(a) / best(b)).toFixed(2);
+// Each ratio turn by turn, where both were measured a few seconds apart: the
+// median and the range.
+const ratio = (a, b) => {
+  const each = a.map((v, i) => v / b[i]).sort((x, y) => x - y);
+  return `${each[Math.floor(each.length / 2)].toFixed(2)} (${each[0].toFixed(2)}-${each.at(-1).toFixed(2)})`;
+};
 const cap = ratio(natives.sse2, natives.best);
-console.log(`== Browser version, headless chromium (best of ${rounds} turns, ${seconds} s each; kernel ${version}; ` +
+console.log(`== Browser version, headless chromium (${rounds} turns, ${seconds} s each: rates the best turn, ratios the median ` +
+            `turn and the range; kernel ${version}; ` +
             `load average ${load.toFixed(1)} at the start)`);
 console.log(`native headless, best lanes, passes/s        ${k(best(natives.best))}   ${turns(natives.best)}`);
 console.log(`native headless, SSE2 lanes, passes/s        ${k(best(natives.sse2))}   ${turns(natives.sse2)}`);
