@@ -1,12 +1,16 @@
-// The step at the machine's limit: the SIMD floor kernel beside the scalar
-// one, the gravity pass in each lane set, and the figures held for them,
-// measured in turns from the same start so that a drifting machine still
-// gives fair ratios.
+// The step at the machine's limit: a floor kernel for each pass that does
+// its essential arithmetic and memory writes and nothing else, beside the
+// pass itself, and the figures held for them, measured in turns from the
+// same start so that a drifting machine still gives fair ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 
+#include "draw_floor.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/framebuffer.h"
 #include "simulation/gravity_simd.h"
 #include "simulation/step.h"
 #include "state/program_state.h"
@@ -18,15 +22,21 @@
 namespace gravbox {
 namespace {
 
+using bench::DotCycle;
+using bench::drawFloor;
+using bench::floorPixels;
+
 constexpr int n = 15;
 
-// The bodies of the orbit arrangement, padded to 16 lanes.
+// The bodies as they stand, padded to 16 lanes: the floors' input, never
+// written, so that every call computes from the same values (velocities
+// that a kernel fed back to itself would decay, with friction, into
+// subnormals, which cost the arithmetic twice its time).
 struct FloorBodies {
-  alignas(32) float x[16], y[16], vx[16], vy[16], mass[16];
+  alignas(32) float x[16], y[16], vx[16], vy[16], mass[16], prevX[16], prevY[16];
+  int trailColour, colourStep;  // colour = 15 - colourStep * i
 
-  static FloorBodies ofOrbits() {
-    HeadlessHost h(43200.0F, {}, -1);
-    h.start();
+  static FloorBodies ofBodies() {
     FloorBodies b{};
     for (int i = 0; i < n; ++i) {
       b.x[i] = bodies.x[i];
@@ -34,18 +44,37 @@ struct FloorBodies {
       b.vx[i] = bodies.vx[i];
       b.vy[i] = bodies.vy[i];
       b.mass[i] = bodies.mass[i];
+      b.prevX[i] = bodies.prevX[i];
+      b.prevY[i] = bodies.prevY[i];
     }
+    b.trailColour = static_cast<int>(showTrails);
+    b.colourStep = static_cast<int>(colorBodies);
     return b;
+  }
+  static FloorBodies ofOrbits() {
+    HeadlessHost h(43200.0F, {}, -1);
+    h.start();
+    return ofBodies();
   }
 };
 
+// What the gravity floor writes: the velocities and the lanes captured.
+struct FloorVelocities {
+  alignas(32) float vx[16], vy[16];
+  unsigned captured;
+};
+
 #if defined(__x86_64__)
-// The 210 pair evaluations of one step in two vectors of eight bodies:
-// subtractions, products, sum, square root, the two divisions, the velocity
-// update and friction, the body's own lane left as it was; no capture test,
-// no drawing, nothing stored but the velocities.
-__attribute__((target("avx2"))) void floorPassAvx2(FloorBodies& b) {
-  __m256 xi[2], yi[2], vx[2], vy[2], self[2];
+// The 210 pair evaluations of one step in two vectors of eight bodies i, each
+// partner j broadcast: subtractions, products, sum, square root, r², the two
+// divisions, the velocity update, friction after every pair when on, the
+// capture compare, the body's own lane left as it was. No capture hand-over,
+// no test for bodies at one point, nothing stored but the velocities and the
+// capture mask.
+template <bool friction>
+[[gnu::noinline]] __attribute__((target("avx2"))) void gravityFloorAvx2(const FloorBodies& b,
+                                                                        FloorVelocities& out) {
+  __m256 xi[2], yi[2], vx[2], vy[2], self[2], captured[2];
   for (int g = 0; g < 2; ++g) {
     xi[g] = _mm256_load_ps(b.x + 8 * g);
     yi[g] = _mm256_load_ps(b.y + 8 * g);
@@ -53,9 +82,11 @@ __attribute__((target("avx2"))) void floorPassAvx2(FloorBodies& b) {
     vy[g] = _mm256_load_ps(b.vy + 8 * g);
     self[g] = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(8 * g)),
                             _mm256_setr_ps(0.0F, 1.0F, 2.0F, 3.0F, 4.0F, 5.0F, 6.0F, 7.0F));
+    captured[g] = _mm256_setzero_ps();
   }
   const __m256 divisor = _mm256_set1_ps(1e9F);
-  const __m256 friction = _mm256_set1_ps(0.9999F);
+  const __m256 threshold = _mm256_set1_ps(1.0F);
+  const __m256 factor = _mm256_set1_ps(0.9999F);
   for (int j = 0; j < n; ++j) {
     const __m256 xj = _mm256_set1_ps(b.x[j]);
     const __m256 yj = _mm256_set1_ps(b.y[j]);
@@ -66,18 +97,26 @@ __attribute__((target("avx2"))) void floorPassAvx2(FloorBodies& b) {
       const __m256 dy = _mm256_sub_ps(yj, yi[g]);
       const __m256 r = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
       const __m256 pull = _mm256_div_ps(_mm256_div_ps(mj, _mm256_mul_ps(r, r)), divisor);
-      const __m256 nx = _mm256_mul_ps(friction, _mm256_add_ps(vx[g], _mm256_mul_ps(pull, dx)));
-      const __m256 ny = _mm256_mul_ps(friction, _mm256_add_ps(vy[g], _mm256_mul_ps(pull, dy)));
       const __m256 isSelf = _mm256_cmp_ps(self[g], partner, _CMP_EQ_OQ);
+      captured[g] = _mm256_or_ps(captured[g], _mm256_andnot_ps(isSelf, _mm256_cmp_ps(pull, threshold, _CMP_GT_OS)));
+      __m256 nx = _mm256_add_ps(vx[g], _mm256_mul_ps(pull, dx));
+      __m256 ny = _mm256_add_ps(vy[g], _mm256_mul_ps(pull, dy));
+      if constexpr (friction) {
+        nx = _mm256_mul_ps(factor, nx);
+        ny = _mm256_mul_ps(factor, ny);
+      }
       vx[g] = _mm256_blendv_ps(nx, vx[g], isSelf);
       vy[g] = _mm256_blendv_ps(ny, vy[g], isSelf);
     }
   }
   for (int g = 0; g < 2; ++g) {
-    _mm256_store_ps(b.vx + 8 * g, vx[g]);
-    _mm256_store_ps(b.vy + 8 * g, vy[g]);
+    _mm256_store_ps(out.vx + 8 * g, vx[g]);
+    _mm256_store_ps(out.vy + 8 * g, vy[g]);
   }
+  out.captured = static_cast<unsigned>(_mm256_movemask_ps(captured[0])) |
+                 static_cast<unsigned>(_mm256_movemask_ps(captured[1])) << 8U;
 }
+
 #endif
 
 bool haveAvx2() { return bestLaneSet() == LaneSet::avx2; }
@@ -88,17 +127,35 @@ void BM_PairFloorSimd(benchmark::State& state) {
     state.SkipWithError("no AVX2 on this processor");
     return;
   }
-  FloorBodies b = FloorBodies::ofOrbits();
+  const FloorBodies b = FloorBodies::ofOrbits();
+  FloorVelocities out{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(b.x);
-    floorPassAvx2(b);
-    benchmark::DoNotOptimize(b.vx);
+    benchmark::DoNotOptimize(&b);
+    gravityFloorAvx2<true>(b, out);
+    benchmark::DoNotOptimize(&out);
   }
 #else
   state.SkipWithError("no SIMD floor kernel for this processor");
 #endif
 }
 BENCHMARK(BM_PairFloorSimd);
+
+void BM_DrawFloor(benchmark::State& state) {
+#if defined(__x86_64__)
+  HeadlessHost h(43200.0F, {}, -1);
+  h.start();
+  simulationStep();  // previous positions inside the window: two dots per body
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&bodies);
+    drawFloor();
+    benchmark::DoNotOptimize(floorPixels);
+    benchmark::ClobberMemory();
+  }
+#else
+  state.SkipWithError("no draw floor kernel for this processor");
+#endif
+}
+BENCHMARK(BM_DrawFloor);
 
 // The gravity pass with each lane set; none is the plain pass alone.
 void BM_GravityPassLanes(benchmark::State& state) {
@@ -120,10 +177,11 @@ void BM_GravityPassLanes(benchmark::State& state) {
 }
 BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2);
 
-// The figures held, in turns: each round times 4096 steps from a fresh
-// start-up with gauges off, the same with gauges on, and as many gravity
-// passes (friction off as in the orbits, and on as in the floor kernel), draw
-// passes and SIMD floor kernels.
+// The figures held, in turns: each round times 4096 of each from a fresh
+// start-up: steps with gauges off and with gauges on; gravity passes and
+// their floors, friction off (as in the orbits) and on; draw passes over the
+// dot cycle, the draw floor over the same cycle, and the placing of the
+// dots alone; move passes.
 void BM_StepFiguresInTurns(benchmark::State& state) {
 #if defined(__x86_64__)
   if (!haveAvx2()) {
@@ -134,50 +192,94 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const auto timed = [](auto&& body) {
     const auto started = Clock::now();
-    for (int k = 0; k < rounds; ++k) body();
+    for (int k = 0; k < rounds; ++k) body(k);
     return std::chrono::duration<double, std::nano>(Clock::now() - started).count() / rounds;
   };
   HeadlessHost h(43200.0F, {}, -1);
-  FloorBodies floorBodies = FloorBodies::ofOrbits();
-  double off = 0, on = 0, gravity = 0, gravityFriction = 0, draw = 0, floor = 0;
+  const FloorBodies floorBodies = FloorBodies::ofOrbits();
+  h.start();
+  const DotCycle cycle = DotCycle::fromHere();
+  FloorVelocities floorOut{};
+  enum { stepOff, stepOn, gravity, gravityFriction, gravityFloor, gravityFrictionFloor, placeAndDraw, place,
+         placeAndFloor, move, figures };
+  double total[figures] = {};
   for (auto _ : state) {
+    double t[figures];
     h.start();
-    const double stepOff = timed(simulationStep);
+    t[stepOff] = timed([](int) { simulationStep(); });
     h.start();
     showGauges = 1.0F;
-    const double stepOn = timed(simulationStep);
+    t[stepOn] = timed([](int) { simulationStep(); });
     h.start();
-    const double gravityNs = timed(gravityPass);
+    t[gravity] = timed([](int) { gravityPass(); });
+    t[gravityFloor] = timed([&](int) {
+      benchmark::DoNotOptimize(&floorBodies);
+      gravityFloorAvx2<false>(floorBodies, floorOut);
+      benchmark::DoNotOptimize(&floorOut);
+    });
     h.start();
     frictionOn = 1.0F;
-    const double gravityFrictionNs = timed(gravityPass);
-    h.start();
-    simulationStep();  // previous positions inside the window: two dots per body
-    const double drawNs = timed(drawPass);
-    const double floorNs = timed([&] {
-      benchmark::DoNotOptimize(floorBodies.x);
-      floorPassAvx2(floorBodies);
-      benchmark::DoNotOptimize(floorBodies.vx);
+    t[gravityFriction] = timed([](int) { gravityPass(); });
+    t[gravityFrictionFloor] = timed([&](int) {
+      benchmark::DoNotOptimize(&floorBodies);
+      gravityFloorAvx2<true>(floorBodies, floorOut);
+      benchmark::DoNotOptimize(&floorOut);
     });
-    off += stepOff;
-    on += stepOn;
-    gravity += gravityNs;
-    gravityFriction += gravityFrictionNs;
-    draw += drawNs;
-    floor += floorNs;
-    state.SetIterationTime((stepOff + stepOn + gravityNs + gravityFrictionNs + drawNs + floorNs) * rounds * 1e-9);
+    h.start();
+    t[placeAndDraw] = timed([&](int k) {
+      cycle.place(k % 3);
+      drawPass();
+    });
+    t[place] = timed([&](int k) {
+      cycle.place(k % 3);
+      benchmark::ClobberMemory();
+    });
+    t[placeAndFloor] = timed([&](int k) {
+      cycle.place(k % 3);
+      drawFloor();
+      benchmark::DoNotOptimize(floorPixels);
+      benchmark::ClobberMemory();
+    });
+    h.start();
+    t[move] = timed([](int) { movePass(); });
+    double sum = 0;
+    for (int f = 0; f < figures; ++f) {
+      total[f] += t[f];
+      sum += t[f];
+    }
+    state.SetIterationTime(sum * rounds * 1e-9);
   }
-  const auto perRound = [&](double total) { return total / static_cast<double>(state.iterations()); };
-  state.counters["floor_ns"] = perRound(floor);
-  state.counters["gravity_ns"] = perRound(gravity);
-  state.counters["draw_ns"] = perRound(draw);
-  state.counters["step_ns"] = perRound(off);
-  state.counters["gauges_ns"] = perRound(on);
-  state.counters["gravity_friction_ns"] = perRound(gravityFriction);
-  state.counters["gravity/floor"] = gravity / floor;
-  state.counters["gravity_friction/floor"] = gravityFriction / floor;
-  state.counters["step/(floor+draw)"] = off / (floor + draw);
-  state.counters["gauges/step"] = on / off;
+  const auto mean = [&](int f) { return total[f] / static_cast<double>(state.iterations()); };
+  // The placing of the dots is taken off both.
+  const double draw = mean(placeAndDraw) - mean(place);
+  const double drawFloorNs = mean(placeAndFloor) - mean(place);
+  const double floors = mean(gravityFloor) + drawFloorNs + mean(move);
+  state.counters["step_ns"] = mean(stepOff);
+  state.counters["gauges_ns"] = mean(stepOn);
+  state.counters["gravity_ns"] = mean(gravity);
+  state.counters["gravity_floor_ns"] = mean(gravityFloor);
+  state.counters["gravity_friction_ns"] = mean(gravityFriction);
+  state.counters["gravity_friction_floor_ns"] = mean(gravityFrictionFloor);
+  state.counters["draw_ns"] = draw;
+  state.counters["draw_floor_ns"] = drawFloorNs;
+  state.counters["move_ns"] = mean(move);
+  const struct {
+    const char* name;
+    double value;
+    const char* target;
+  } held[] = {
+      {"gravity pass / SIMD floor (friction off, as in the orbits)", mean(gravity) / mean(gravityFloor), "<= 1.5"},
+      {"gravity pass / SIMD floor (friction on)", mean(gravityFriction) / mean(gravityFrictionFloor), "<= 1.5"},
+      {"draw pass / draw floor", draw / drawFloorNs, "<= 1.5"},
+      {"step, gauges off / (SIMD floor + draw floor + move)", mean(stepOff) / floors, "<= 1.5"},
+      {"step, gauges on / gauges off", mean(stepOn) / mean(stepOff), "<= 2"},
+  };
+  std::printf("Figures held, %lld rounds in turns of %d each (ns: step %.1f, gravity %.1f / floor %.1f, "
+              "draw %.1f / floor %.1f, move %.1f):\n",
+              static_cast<long long>(state.iterations()), rounds, mean(stepOff), mean(gravity), mean(gravityFloor),
+              draw, drawFloorNs, mean(move));
+  for (const auto& f : held) std::printf("  %-56s %5.2f   target %s\n", f.name, f.value, f.target);
+  std::fflush(stdout);
 #else
   state.SkipWithError("no SIMD floor kernel for this processor");
 #endif

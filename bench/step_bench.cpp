@@ -4,24 +4,14 @@
 
 #include <cmath>
 
-#include "platform/random.h"
-#include "scenarios/setups.h"
+#include "orbit_start.h"
 #include "state/program_state.h"
 #include "simulation/step.h"
 
 namespace gravbox {
 namespace {
 
-// The state that start-up leaves: constants, tables, default switches, orbits.
-void prepareOrbits() {
-  resetProgramState();
-  seedRandom(43200.0F);
-  setWorldConstants();
-  fillTrigTables();
-  lastBody = 14.0F;
-  colorBodies = 1.0F;
-  setupOrbits();
-}
+using bench::prepareOrbits;
 
 // Steps between two fresh orbit setups: long enough to leave the first steps'
 // transient behind, short enough that the arrangement stays the orbit one.

@@ -1,22 +1,32 @@
-// The browser version against the native headless host, in one run and in
-// turns (the machine drifts): passes per second of the page's unpaced loop,
-// of the module alone in one long task (what a Web Worker could reach at
-// best), and of native gravbox-replay; the longest main-thread task while
-// the page runs; and the time from a key to the frame that shows it.
-//   node bench/web_bench.mjs SITE_DIR GRAVBOX_REPLAY
+// The browser version against what it can reach, in one run and in turns (the
+// machine drifts): passes per second of the page's unpaced loop, of the module
+// alone in one long task (what a Web Worker could reach at best), and of the
+// native headless loop with SSE2's four lanes (SIMD128's width) and with the
+// best lanes here; the draw pass against its floor in the module's code; the
+// longest main-thread task while the page runs; and the time from a key's
+// event to the animation frame that shows it.
+//   node bench/web_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import path from 'node:path';
 import { launchChromium, openPage } from '../tests/web/page_session.mjs';
 
-const [site, replay] = process.argv.slice(2);
-const rounds = 3;
+const [site, nativePasses] = process.argv.slice(2);
+const rounds = 5;
 const seconds = 3;
+const keys = 120;
 
-function nativeRate() {
-  const passes = 3000000;
-  const start = process.hrtime.bigint();
-  execFileSync(replay, ['--time', '43200', '--passes', String(passes)]);
-  return passes / (Number(process.hrtime.bigint() - start) / 1e9);
+// The draw pass and its floor in the module's code, in ns: [draw, floor].
+function moduleDrawPass() {
+  const program = path.join(site, '..', 'gravbox_module_draw_bench.wasm');
+  const runner = path.join(path.dirname(new URL(import.meta.url).pathname), 'wasi_run.mjs');
+  return execFileSync(process.execPath, ['--no-liftoff', '--no-warnings', runner, program]).toString().trim()
+    .split(' ').map(Number);
+}
+
+function nativeRate(lanes) {
+  return Number(execFileSync(nativePasses, [lanes, '3000000']).toString());
 }
 
 // Passes per second of the page's own loop; then, traced apart (tracing slows
@@ -63,7 +73,12 @@ async function moduleRate(browser) {
   return rate;
 }
 
-// From keydown to the animation frame whose canvas shows the GAUGES button changed.
+// Keys pressed at random moments, each timed from its event's timeStamp (when
+// the browser took it in, before any slice under way lets its handler run) to
+// the animation frame whose canvas first shows the GAUGES button changed: to
+// the moment the change is seen in that frame's callbacks, and to the frame's
+// own time, its vsync, which is earlier when a slice held the frame back; and,
+// of that, the wait for the handler.
 async function keyLatencies(browser) {
   const page = await openPage(browser, site, '?time=43200');
   await page.waitForTimeout(500);
@@ -71,31 +86,37 @@ async function keyLatencies(browser) {
     window.latencies = [];
     const context = document.getElementById('screen').getContext('2d');
     const button = () => context.getImageData(465, 306, 97, 16).data.join();
-    addEventListener('keydown', () => {
-      const start = performance.now();
+    addEventListener('keydown', (event) => {
+      const handled = performance.now();
       const before = button();
-      const look = () => (button() !== before ? window.latencies.push(performance.now() - start)
-                                              : requestAnimationFrame(look));
+      const look = (frameTime) => {
+        if (button() === before) return requestAnimationFrame(look);
+        window.latencies.push({ frame: frameTime - event.timeStamp, seen: performance.now() - event.timeStamp,
+                                handler: handled - event.timeStamp });
+      };
       requestAnimationFrame(look);
     }, true);
   });
-  for (let i = 0; i < 20; ++i) {
+  for (let i = 0; i < keys; ++i) {
     await page.keyboard.press('g');
-    await page.waitForTimeout(120);
+    await page.waitForTimeout(60 + Math.random() * 140);
   }
+  await page.waitForTimeout(200);
   const latencies = await page.evaluate(() => window.latencies);
   await page.context().close();
-  return latencies.sort((a, b) => a - b);
+  return latencies;
 }
 
 const best = (values) => Math.max(...values);
 const browser = await launchChromium();
-const native = [];
+const natives = { sse2: [], best: [] };
 const pages = [];
 const modules = [];
 const longest = [];
+const load = loadavg()[0];
 for (let round = 0; round < rounds; ++round) {
-  native.push(nativeRate());
+  natives.sse2.push(nativeRate('sse2'));
+  natives.best.push(nativeRate('best'));
   const { rate, longestTask } = await pageRate(browser);
   pages.push(rate);
   longest.push(longestTask);
@@ -103,15 +124,40 @@ for (let round = 0; round < rounds; ++round) {
 }
 const latencies = await keyLatencies(browser);
 await browser.close();
+const [moduleDraw, moduleDrawFloor] = moduleDrawPass();
 
 const k = (v) => `${Math.round(v / 1000)}k`;
+const turns = (values) => `turns: ${values.map(k).join(' ')}`;
 const version = readFileSync('/proc/version', 'utf8').split(' ')[2];
-console.log(`== Browser version, headless chromium (best of ${rounds} turns, ${seconds} s each; kernel ${version})`);
-console.log(`native headless passes/s (gravbox-replay)  ${k(best(native))}   turns: ${native.map(k).join(' ')}`);
-console.log(`page, unpaced slices, passes/s             ${k(best(pages))}   turns: ${pages.map(k).join(' ')}`);
-console.log(`module in one long task, passes/s          ${k(best(modules))}   turns: ${modules.map(k).join(' ')}`);
-console.log(`page / native                              ${(best(pages) / best(native)).toFixed(2)}`);
-console.log(`page / module alone                        ${(best(pages) / best(modules)).toFixed(2)}`);
-console.log(`longest main-thread task, ms               ${Math.max(...longest).toFixed(1)}   turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
-const at = (q) => latencies[Math.min(latencies.length - 1, Math.floor(q * latencies.length))].toFixed(1);
-console.log(`key to canvas, ms (${latencies.length} keys)              median ${at(0.5)}  90% ${at(0.9)}  max ${at(1)}`);
+const slice = readFileSync(path.join(site, 'gravbox.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
+// Each ratio turn by turn, where both were measured a few seconds apart: the
+// median and the range.
+const ratio = (a, b) => {
+  const each = a.map((v, i) => v / b[i]).sort((x, y) => x - y);
+  return `${each[Math.floor(each.length / 2)].toFixed(2)} (${each[0].toFixed(2)}-${each.at(-1).toFixed(2)})`;
+};
+const cap = ratio(natives.sse2, natives.best);
+console.log(`== Browser version, headless chromium (${rounds} turns, ${seconds} s each: rates the best turn, ratios the median ` +
+            `turn and the range; kernel ${version}; ` +
+            `load average ${load.toFixed(1)} at the start)`);
+console.log(`native headless, best lanes, passes/s        ${k(best(natives.best))}   ${turns(natives.best)}`);
+console.log(`native headless, SSE2 lanes, passes/s        ${k(best(natives.sse2))}   ${turns(natives.sse2)}`);
+console.log(`module in one long task, passes/s            ${k(best(modules))}   ${turns(modules)}`);
+console.log(`page, unpaced slices of ${slice} ms, passes/s      ${k(best(pages))}   ${turns(pages)}`);
+console.log(`page / module alone                          ${ratio(pages, modules)}   target >= 0.9`);
+console.log(`page / native with SSE2 lanes                ${ratio(pages, natives.sse2)}   target >= 0.8`);
+console.log(`page / native with the best lanes            ${ratio(pages, natives.best)}   ` +
+            `lane-width cap ${cap} (native SSE2 / best: SIMD128 has SSE2's four lanes)`);
+console.log(`draw pass / draw floor in the module          ${(moduleDraw / moduleDrawFloor).toFixed(2)}   ` +
+            `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, node, optimized code)`);
+console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
+            `turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
+const quantiles = (field) => {
+  const sorted = latencies.map((l) => l[field]).sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(1);
+  return `median ${at(0.5)}  90% ${at(0.9)}  worst ${at(1)}`;
+};
+console.log(`key event to the frame that shows it, ms (${latencies.length} of ${keys} keys at random moments)`);
+console.log(`  to the change seen in that frame           ${quantiles('seen')}   target median <= 9, worst <= 16.7`);
+console.log(`  to that frame's own time (its vsync)       ${quantiles('frame')}`);
+console.log(`  of it, the wait for the key's handler      ${quantiles('handler')}`);

@@ -1,6 +1,7 @@
 #include "platform/framebuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,19 +51,32 @@ void plotRun(int x1, int x2, int y, int colour) {
   const auto c = static_cast<std::uint8_t>(colour & 15);
   std::uint8_t* row = screen.pixels[y];
   // Only a run that really changes something makes its row due for showing.
-  // The bytes are compared as an OR of XORs, which the compiler vectorizes.
-  unsigned differs = 0;
-  for (int x = x1; x <= x2; ++x) differs |= row[x] ^ c;
+  // The bytes are compared as an OR of XORs, eight at a time: the compiler
+  // vectorizes it, and a sanitizer checks each eight as one load.
+  const std::uint64_t eight = 0x0101010101010101ULL * c;
+  std::uint64_t differs = 0;
+  int x = x1;
+  for (; x + 7 <= x2; x += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, row + x, sizeof bytes);
+    differs |= bytes ^ eight;
+  }
+  for (; x <= x2; ++x) differs |= row[x] ^ c;
   if (differs == 0) return;
-  std::memset(row + x1, c, static_cast<std::size_t>(x2 - x1 + 1));
+  const auto length = static_cast<std::size_t>(x2 - x1 + 1);
+  std::memset(row + x1, c, length);
   screen.rowChanged[y] = true;
   screen.changed = true;
-  // Only rows that cross an intact area need the columns looked at.
+  // Only rows that cross an intact area need the columns looked at: of each
+  // such area, whether its columns meet the run's.
   const std::uint32_t crossed = screen.watch.rows[y] & screen.watch.intact;
   if (crossed == 0) return;
-  std::uint32_t columns = 0;
-  for (int x = x1; x <= x2; ++x) columns |= screen.watch.columns[x];
-  screen.watch.intact &= ~(crossed & columns);
+  std::uint32_t met = 0;
+  for (std::uint32_t bits = crossed; bits != 0; bits &= bits - 1) {
+    const ScreenWatch::Area& a = screen.watch.areas[std::countr_zero(bits)];
+    if (a.x1 <= x2 && x1 <= a.x2) met |= bits & (~bits + 1);
+  }
+  screen.watch.intact &= ~met;
 }
 
 // Fills the clipped rectangle of whole-pixel corners (x1 <= x2, y1 <= y2).

@@ -1,5 +1,9 @@
 #pragma once
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace gravbox {
 
 inline constexpr int roundToIntMin = -32768;
@@ -11,6 +15,17 @@ inline constexpr int roundToIntMax = 32767;
 inline double roundHalfEven(double v) {
   constexpr double magic = 6755399441055744.0;
   return (v + magic) - magic;
+}
+
+// Nearest, ties to even, for a value known to lie well within the range of
+// an int: what roundHalfEven gives for it, in the one instruction that
+// rounds in the current mode, at the width of an index.
+inline long nearestPixel(float v) {
+#if defined(__x86_64__)
+  return _mm_cvtss_si64(_mm_set_ss(v));
+#else
+  return static_cast<long>(__builtin_rintf(v));
+#endif
 }
 
 // Records the overflow of a value beyond the range and gives the nearest end.

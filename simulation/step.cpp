@@ -1,8 +1,11 @@
 #include "simulation/step.h"
 
+#include <cstdint>
+
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
+#include "platform/pixel_batch.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
 #include "state/program_state.h"
@@ -81,9 +84,59 @@ void gravityFrom(int first, int last, bool friction) {
   }
 }
 
+// The window's bounds as insideVisibleWindow tests them, read once.
+struct WindowBounds {
+  float highX, highY;
+  bool inside(float x, float y) const {
+    constexpr float low = visibleWindowInset;
+    return x >= low && x <= highX && y >= low && y <= highY;
+  }
+};
+
+// The draw pass with each pixel set inline and the screen's bookkeeping
+// gathered: with gauges off once for the whole pass, with gauges on for each
+// body's two pixels, since its gauge must see them drawn. With gauges off
+// the loop calls nothing, so that its bounds stay in registers.
+template <bool gauges>
+void drawInline(WindowBounds window, int colourStep) {
+  const int last = lastBodyIndex();
+  const auto trailColour = static_cast<std::uint8_t>(roundToInt(showTrails) & 15);
+  PixelBatch pixels;
+  for (int i = 0; i <= last; ++i) {
+    const float px = bodies.prevX[i];
+    const float py = bodies.prevY[i];
+    if (window.inside(px, py)) pixels.set(px, py, trailColour);
+    const float x = bodies.x[i];
+    const float y = bodies.y[i];
+    if (window.inside(x, y)) pixels.set(x, y, static_cast<std::uint8_t>((15 - colourStep * i) & 15));
+    if constexpr (gauges) {
+      pixels.finish();
+      pixels = PixelBatch{};
+      redrawGauge(i);
+    }
+  }
+  pixels.finish();
+}
+
 }  // namespace
 
-void drawPass() { drawPassWith(redrawGauge); }
+// The same pixels in the same order as the plain pass. A window reaching off
+// the screen, or a colour switch that is neither 0 nor 1, takes the pass one
+// setPixel at a time.
+void drawPass() {
+  constexpr float inset = visibleWindowInset + 1.0F;
+  const WindowBounds window{worldWidth - inset, worldHeight - inset};
+  const bool onScreen = window.highX < screenWidth - 0.5F && window.highY < screenHeight - 0.5F;
+  if (!onScreen || (colorBodies != 0.0F && colorBodies != 1.0F)) [[unlikely]] {
+    drawPassWith(redrawGauge);
+    return;
+  }
+  const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
+  if (showGauges == 1.0F)
+    drawInline<true>(window, colourStep);
+  else
+    drawInline<false>(window, colourStep);
+}
 
 void plainDrawPass() { drawPassWith(drawGauge); }
 

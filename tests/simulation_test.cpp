@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -295,6 +296,41 @@ INSTANTIATE_TEST_SUITE_P(
                       // Every previous position when the program starts.
                       WindowCase{"start_position", 0.0F, 0.0F, -1, -1}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The draw pass sets what the plain one sets, one setPixel at a time: on
+// ties, where the window reaches past the screen's edge, and with a colour
+// switch that holds neither 0 nor 1.
+TEST_F(Step, TheDrawPassSetsWhatThePlainPassSets) {
+  const struct {
+    const char* what;
+    float worldWidth, colours, firstX;
+  } cases[] = {
+      {"ties, to even", 480.0F, 1.0F, 100.5F},
+      {"ties, colours off", 480.0F, 0.0F, 24.5F},
+      {"a world wider than the screen", 700.0F, 1.0F, 630.5F},
+      {"half a colour step", 480.0F, 0.5F, 100.0F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prepareWorld(14.0F);
+    worldWidth = c.worldWidth;
+    colorBodies = c.colours;
+    for (int i = 0; i <= 14; ++i) {
+      const float x = c.firstX + 2.0F * static_cast<float>(i);
+      placeBody(i, x, 30.5F + 25.0F * static_cast<float>(i), 0.0F, 0.0F, 0.0F);
+      bodies.prevX[i] = x + 1.0F;
+      bodies.prevY[i] = bodies.y[i] + 0.5F;
+    }
+    plainDrawPass();
+    const auto plain = std::make_unique<Framebuffer>(screen);
+    screen = Framebuffer{};
+    drawPass();
+    EXPECT_EQ(std::memcmp(plain->pixels, screen.pixels, sizeof screen.pixels), 0);
+    EXPECT_EQ(std::memcmp(plain->rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
+    EXPECT_TRUE(screen.changed);
+    EXPECT_GE(litPixels(), 5);  // in the wider world, five bodies on the screen
+  }
+}
 
 TEST_F(Step, ALaterBodysDotOrEraseWinsThePixel) {
   lastBody = 2.0F;

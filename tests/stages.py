@@ -16,7 +16,7 @@ import time
 
 CTEST = re.compile(r"^\d+% tests passed, (\d+) tests? failed out of (\d+)", re.MULTILINE)
 GOLDEN = re.compile(r"^golden runs: (\d+) of (\d+)", re.MULTILINE)
-FUZZ_PASSED = re.compile(r"^fuzz \S+: \d+ runs", re.MULTILINE)
+FUZZ_PASSED = re.compile(r"^fuzz \S+: \d+ inputs in ", re.MULTILINE)
 FUZZ_FAILED = re.compile(r"^fuzz \S+: FAILED", re.MULTILINE)
 SAME = re.compile(r"^same on \d+ builds: ", re.MULTILINE)
 PLAIN = re.compile(r"^plain build: ", re.MULTILINE)

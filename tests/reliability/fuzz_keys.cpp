@@ -1,7 +1,8 @@
 // libFuzzer over the keys: the input is a time of day and a sequence of keys
 // with pass gaps; the program runs on the headless host for at most 2000
-// passes, with every invariant checked after every pass, and every step run
-// both as the plain step and as the fast one, which must leave the same.
+// passes, with every invariant checked after every pass (the screen on the
+// rows that changed, and whole at the end), and every step run both as the
+// plain step and as the fast one, which must leave the same.
 //
 // Input: bytes 0-3 the time of day (little-endian, milliseconds modulo a day);
 // then three bytes per key: kind, value, gap.
@@ -35,15 +36,20 @@ struct ScheduledKey {
   Key key;
 };
 
+// The screen is checked, and the steps compared, on the rows that changed
+// since the pass before; start-up's screen and the last one whole.
 class FuzzHost : public CheckedHost {
  public:
   FuzzHost(float timeOfDay, long passLimit, std::span<const ScheduledKey> keys)
-      : CheckedHost(timeOfDay, passLimit), keys_(keys) {}
+      : CheckedHost(timeOfDay, passLimit), keys_(keys) {
+    checkChangedRowsOnly();
+  }
 
  protected:
   void queueKeys(long pass) override {
     while (next_ < keys_.size() && keys_[next_].pass == pass) offer(keys_[next_++].key);
   }
+  void marksClearing() override { gravbox::reliability::rememberMarkedRows(); }
 
  private:
   std::span<const ScheduledKey> keys_;
@@ -80,10 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzHost host(timeOfDay, passLimit, keys);
   gravbox::reliability::forgetSideBySide();
-  host.useStep(gravbox::reliability::sideBySideStep);
+  host.useStep(gravbox::reliability::sideBySideStepByMarkedRows);
   const CheckedHost::Outcome out = host.runChecked();
   if (const char* d = gravbox::reliability::firstSideBySideDifference(); d[0] != '\0') {
     std::fprintf(stderr, "gravbox_fuzz_keys: the plain and the fast step differ (time of day %.4f, %zu keys): %s\n",
+                 static_cast<double>(timeOfDay), keys.size(), d);
+    std::abort();
+  }
+  if (const char* d = gravbox::reliability::unmarkedChange(); d[0] != '\0' && out.violation[0] == '\0') {
+    std::fprintf(stderr, "gravbox_fuzz_keys: at the end (time of day %.4f, %zu keys): %s\n",
                  static_cast<double>(timeOfDay), keys.size(), d);
     std::abort();
   }

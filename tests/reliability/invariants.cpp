@@ -1,11 +1,13 @@
 #include "invariants.h"
 #include "platform/platform_state.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "instruments/gauge.h"
 #include "panel/picture_catalogue.h"
@@ -25,6 +27,17 @@ constexpr int face = gaugeFaceHalfWidth;
 // No pixel of the rounded needle lies farther from the centre than its
 // length and one more (81 for a needle 8 long).
 constexpr int needleReachSquared = (needleEndReach + 1) * (needleEndReach + 1);
+
+// The face's pixels (dx, dy in -face..face) that the needle may cover: those
+// no farther from the centre than its reach.
+struct NeedleReach {
+  std::uint8_t mayCover[2 * face + 1][2 * face + 1];
+  constexpr NeedleReach() : mayCover() {
+    for (int dy = -face; dy <= face; ++dy)
+      for (int dx = -face; dx <= face; ++dx) mayCover[dy + face][dx + face] = dx * dx + dy * dy <= needleReachSquared;
+  }
+};
+constexpr NeedleReach needleReach;
 
 constexpr int pictureTop(int row) { return 16 * row + 290; }
 
@@ -245,8 +258,8 @@ void InvariantChecker::followBodies(bool stepRan, bool setupRan) {
   }
 }
 
-const char* InvariantChecker::check() {
-  if (violation_[0] == '\0' && checkState()) checkScreen();
+const char* InvariantChecker::check(const bool* rows) {
+  if (violation_[0] == '\0' && checkState()) checkScreen(rows);
   return violation_;
 }
 
@@ -332,9 +345,14 @@ bool InvariantChecker::checkRowAgainstReference(int y, int x1, int x2) {
 
 // A drawn gauge: a white outline, a black face, and the needle in its body's
 // colour from the centre no farther than its length reaches.
-bool InvariantChecker::checkGaugeCells() {
+bool InvariantChecker::checkGaugeCells(const bool* rows) {
   for (int i = 0; i < bodiesInUse; ++i) {
     const GaugeCell c = gaugeCell(i);
+    if (rows != nullptr) {
+      bool crossed = false;
+      for (int y = c.cy - outline; y <= c.cy + outline; ++y) crossed = crossed || rows[y];
+      if (!crossed) continue;
+    }
     const auto needle = static_cast<std::uint8_t>(needleColour_[i]);
     // Any difference, summed without branches (the compiler vectorizes the
     // runs); the slow look finds the pixel and lets blanked ones pass.
@@ -346,11 +364,11 @@ bool InvariantChecker::checkGaugeCells() {
         continue;
       }
       bad |= (row[-outline] ^ gaugeOutline) | (row[outline] ^ gaugeOutline);
-      int reach = -1;  // the needle's pixels on this row lie within -reach..reach
-      while ((reach + 1) * (reach + 1) + dy * dy <= needleReachSquared) ++reach;
-      for (int dx = -face; dx < -reach; ++dx) bad |= row[dx];
-      for (int dx = reach + 1; dx <= face; ++dx) bad |= row[dx];
-      for (int dx = -reach; dx <= reach; ++dx) bad |= static_cast<unsigned>(row[dx] != 0 && row[dx] != needle);
+      // A face pixel is 0, or the needle's colour where the needle may reach.
+      const std::uint8_t* facePixels = row - face;
+      const std::uint8_t* may = needleReach.mayCover[dy + face];
+      for (int k = 0; k <= 2 * face; ++k)
+        bad |= static_cast<unsigned>((facePixels[k] != 0) & ((may[k] == 0) | (facePixels[k] != needle)));
     }
     if (bad != 0 && !checkGaugeCellSlowly(i)) return false;
   }
@@ -377,9 +395,10 @@ bool InvariantChecker::checkGaugeCellSlowly(int i) {
   return true;
 }
 
-bool InvariantChecker::checkScreen() {
+bool InvariantChecker::checkScreen(const bool* rows) {
   for (const int row : {1, 2, 3, 4, 5, 8, 9}) drawReference(row);
   for (int y = 0; y < screenHeight; ++y) {
+    if (rows != nullptr && !rows[y]) continue;
     // The world's visible window and the drawn gauge cells are checked on their
     // own terms; the rest of the row must match the reference.
     int x = 0;
@@ -401,7 +420,7 @@ bool InvariantChecker::checkScreen() {
     }
     if (!checkRowAgainstReference(y, x, screenWidth - 1)) return false;
   }
-  return !gaugesDrawn_ || checkGaugeCells();
+  return !gaugesDrawn_ || checkGaugeCells(rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,26 +460,32 @@ void CheckedHost::service() {
   }
 }
 
-void CheckedHost::checkNow(long pass) {
+void CheckedHost::checkNow(long pass, bool wholeScreen) {
   ++checks_;
-  if (checker_->check()[0] == '\0') return;
-  violationPass_ = pass;
-  throw RunStopped{};
+  const bool byRows = changedRowsOnly_ && !wholeScreen;
+  if (checker_->check(byRows ? screen.rowChanged : nullptr)[0] != '\0') {
+    violationPass_ = pass;
+    throw RunStopped{};
+  }
+  if (!changedRowsOnly_) return;
+  marksClearing();
+  std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), false);
+  screen.changed = false;
 }
 
 void CheckedHost::beforePass(std::int64_t pass) {
   if (pass == 1) {
     checker_->begin();
-    checkNow(0);
+    checkNow(0, true);
     return;
   }
   checker_->followPass(taken_);
   passEnded(pass - 1, taken_);
   if (stepLimit_ >= 0 && checker_->steps() >= stepLimit_) {
-    checkNow(pass - 1);
+    checkNow(pass - 1, true);
     throw RunStopped{};
   }
-  if (checkAfter(pass - 1, taken_)) checkNow(pass - 1);
+  if (checkAfter(pass - 1, taken_)) checkNow(pass - 1, false);
 }
 
 CheckedHost::Outcome CheckedHost::runChecked() {
@@ -487,7 +512,7 @@ CheckedHost::Outcome CheckedHost::runChecked() {
                                   : "the exit key was taken, but the program went on");
       violationPass_ = last;
     } else {
-      checkNow(last);
+      checkNow(last, true);
     }
   } catch (const RunStopped&) {
     out.run.passes = passesStarted() - 1;  // the pass that was to start next never ran

@@ -26,8 +26,10 @@ class InvariantChecker {
   void followPass(const Key& taken);
   // After the bodies were changed by hand between passes (tests only).
   void rebaseBodies();
-  // "" when everything holds, else a line that says what broke first.
-  const char* check();
+  // "" when everything holds, else a line that says what broke first. With
+  // `rows`, the screen is looked at only on the rows it marks (and the gauge
+  // cells that cross them): for a run whose rows are marked as they change.
+  const char* check(const bool* rows = nullptr);
 
   long steps() const { return steps_; }
   long captures() const { return captures_; }
@@ -46,9 +48,9 @@ class InvariantChecker {
 
   void broken(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool checkState();
-  bool checkScreen();
+  bool checkScreen(const bool* rows);
   bool checkRowAgainstReference(int y, int x1, int x2);
-  bool checkGaugeCells();
+  bool checkGaugeCells(const bool* rows);
   void followBodies(bool stepRan, bool setupRan);
   void blankAt(float x, float y);
   void unmarkRect(int x1, int y1, int x2, int y2);
@@ -96,6 +98,11 @@ class CheckedHost : public HeadlessHost {
   // Start-up and the main loop to the first limit or the program's end; checks
   // start-up, the passes that checkAfter asks for and the last pass.
   Outcome runChecked();
+  // From now on the passes' checks look at the screen only on the rows
+  // marked as written since the check before, and clear the marks, as a
+  // host clears them when it shows the screen; start-up's check and the last
+  // pass's still look at the whole screen.
+  void checkChangedRowsOnly() { changedRowsOnly_ = true; }
 
   const InvariantChecker& checker() const { return *checker_; }
 
@@ -108,17 +115,20 @@ class CheckedHost : public HeadlessHost {
   virtual bool checkAfter(long /*pass*/, const Key& /*taken*/) { return true; }
   // Pass `pass` ended, having taken `taken`; the checker has followed it.
   virtual void passEnded(long /*pass*/, const Key& /*taken*/) {}
+  // The screen's row marks are about to be cleared (checkChangedRowsOnly).
+  virtual void marksClearing() {}
 
   // Into the keyboard buffer as a keyboard would put it; false when the full buffer dropped it.
   bool offer(Key key);
 
  private:
   void beforePass(std::int64_t pass) override;
-  void checkNow(long pass);
+  void checkNow(long pass, bool wholeScreen);
 
   std::unique_ptr<InvariantChecker> checker_;
   long stepLimit_;
   long checks_ = 0;
+  bool changedRowsOnly_ = false;
   long violationPass_ = 0;
   char hostViolation_[320] = {};
   Key taken_{};

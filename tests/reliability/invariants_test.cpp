@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "invariants.h"
+#include "side_by_side.h"
 #include "panel/picture_catalogue.h"
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
@@ -282,6 +283,58 @@ TEST(CheckedHost, ReportsWhatGoesWrongBetweenTheChecks) {
     EXPECT_EQ(out.pass, c.pass);
   }
   clearFaults();
+}
+
+// With checkChangedRowsOnly a pass's check looks at the rows marked since the
+// check before, the last pass's at the whole screen; the steps are compared
+// on their marked rows, and a pixel changed in a row never marked shows at
+// the end.
+class ChangedRowsHost : public ScriptHost {
+ public:
+  ChangedRowsHost(long passLimit, std::vector<ScriptedKey> keys) : ScriptHost(passLimit, std::move(keys)) {
+    checkChangedRowsOnly();
+    useStep(sideBySideStepByMarkedRows);
+  }
+
+ protected:
+  void marksClearing() override { rememberMarkedRows(); }
+};
+
+TEST(CheckedHost, ChangedRowsAreCheckedEachPassAndTheWholeScreenAtTheEnd) {
+  const struct {
+    const char* name;
+    int x, y, colour;
+    bool markRow;
+    const char* report;  // of the checks
+    long pass;
+    const char* unmarked;  // of unmarkedChange
+  } cases[] = {
+      {"nothing changed by hand", -1, -1, 0, false, "", 0, ""},
+      {"a stray pixel in a marked row", 5, 5, 3, true, "(5, 5) in outside every drawn area is colour 3", 10, ""},
+      {"a stray pixel in an unmarked row: seen at the end", 5, 5, 3, false, "(5, 5) in outside every drawn area", 40,
+       "pixel (5, 5) changed from 0 to 3, its row unmarked"},
+      {"a pixel of the world changed unmarked", 300, 300, 7, false, "", 0,
+       "pixel (300, 300) changed from 0 to 7, its row unmarked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forgetSideBySide();
+    ChangedRowsHost h(40, {{3, letter('g')}, {20, letter('t')}});
+    h.alsoBeforePoll = [&c](long pass) {
+      if (pass != 10 || c.x < 0) return;
+      setPixelByHand(c.x, c.y, c.colour);
+      if (c.markRow) markRowsWritten(c.y, c.y);
+    };
+    const CheckedHost::Outcome out = h.runChecked();
+    EXPECT_STREQ(firstSideBySideDifference(), "");
+    if (c.report[0] == '\0') {
+      EXPECT_STREQ(out.violation, "");
+    } else {
+      EXPECT_NE(std::string(out.violation).find(c.report), std::string::npos) << out.violation;
+      EXPECT_EQ(out.pass, c.pass);
+    }
+    EXPECT_STREQ(unmarkedChange(), c.unmarked);
+  }
 }
 
 }  // namespace

@@ -52,6 +52,20 @@ void rememberPixels() {
       std::memcpy(pixelsBefore[y], screen.pixels[y], sizeof pixelsBefore[y]);
 }
 
+// The first catch-up after forgetSideBySide looks at every row: the screen
+// may have been reset unmarked since.
+bool wholeScreenNext = true;
+
+void catchUpMarkedRows() {
+  if (wholeScreenNext) {
+    rememberPixels();
+    wholeScreenNext = false;
+    return;
+  }
+  for (int y = 0; y < screenHeight; ++y)
+    if (screen.rowChanged[y]) std::memcpy(pixelsBefore[y], screen.pixels[y], sizeof pixelsBefore[y]);
+}
+
 // The step's own row marks, from none: the rows it changed.
 void clearRowMarks() {
   std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
@@ -87,13 +101,14 @@ bool compareBodies() {
   return true;
 }
 
-bool compareScreens() {
+bool compareScreens(bool byMarkedRows) {
   for (int y = 0; y < screenHeight; ++y) {
     if (plainRowsChanged[y] != screen.rowChanged[y]) {
       std::snprintf(difference, sizeof difference, "row %d changed: plain %d, fast %d", y, plainRowsChanged[y],
                     screen.rowChanged[y]);
       return false;
     }
+    if (byMarkedRows && !plainRowsChanged[y]) continue;
     // A row that the plain step did not change must still show what it did
     // before, even if the fast step changed it without marking it.
     const std::uint8_t* plain = plainRowsChanged[y] ? plainPixels[y] : pixelsBefore[y];
@@ -134,10 +149,11 @@ bool compareTheRest() {
   return true;
 }
 
-}  // namespace
-
-const char* stepSideBySide() {
-  rememberPixels();
+const char* stepBothWays(bool byMarkedRows) {
+  if (byMarkedRows)
+    catchUpMarkedRows();
+  else
+    rememberPixels();
   programBefore = programState;
   platformBefore = smallPlatformState();
   std::memcpy(platformBefore.rowChanged, screen.rowChanged, sizeof screen.rowChanged);
@@ -159,17 +175,39 @@ const char* stepSideBySide() {
   simulationStep();
   ++steps;
   difference[0] = '\0';
-  const bool same = compareBodies() && compareScreens() && compareTheRest();
+  const bool same = compareBodies() && compareScreens(byMarkedRows) && compareTheRest();
   // The row marks as the step alone would leave them: those from before, and its own.
   for (int y = 0; y < screenHeight; ++y) screen.rowChanged[y] = screen.rowChanged[y] || platformBefore.rowChanged[y];
   screen.changed = screen.changed || platformBefore.changed;
   return same ? "" : difference;
 }
 
-void sideBySideStep() {
-  const char* d = stepSideBySide();
+void keepFirst(const char* d) {
   if (d[0] != '\0' && firstDifference[0] == '\0')
     std::snprintf(firstDifference, sizeof firstDifference, "step %ld: %s", steps, d);
+}
+
+}  // namespace
+
+const char* stepSideBySide() { return stepBothWays(false); }
+
+void sideBySideStep() { keepFirst(stepSideBySide()); }
+
+void sideBySideStepByMarkedRows() { keepFirst(stepBothWays(true)); }
+
+void rememberMarkedRows() { catchUpMarkedRows(); }
+
+const char* unmarkedChange() {
+  catchUpMarkedRows();
+  for (int y = 0; y < screenHeight; ++y) {
+    if (std::memcmp(pixelsBefore[y], screen.pixels[y], sizeof pixelsBefore[y]) == 0) continue;
+    int x = 0;
+    while (pixelsBefore[y][x] == screen.pixels[y][x]) ++x;
+    std::snprintf(difference, sizeof difference, "pixel (%d, %d) changed from %d to %d, its row unmarked", x, y,
+                  pixelsBefore[y][x], screen.pixels[y][x]);
+    return difference;
+  }
+  return "";
 }
 
 const char* firstSideBySideDifference() { return firstDifference; }
@@ -178,6 +216,7 @@ long sideBySideSteps() { return steps; }
 void forgetSideBySide() {
   firstDifference[0] = '\0';
   steps = 0;
+  wholeScreenNext = true;
 }
 
 }  // namespace gravbox::reliability

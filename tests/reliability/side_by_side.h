@@ -16,4 +16,16 @@ const char* firstSideBySideDifference();  // "" while there is none
 long sideBySideSteps();
 void forgetSideBySide();
 
+// For the key fuzzer, whose host clears the row marks as it checks each pass
+// (CheckedHost::checkChangedRowsOnly): sideBySideStep with the screens
+// compared only on the rows that either step marked written. The screen as
+// it stood is then known by its marked rows, which rememberMarkedRows must
+// take in before the host clears the marks; a row that changed unmarked
+// shows at the end, in unmarkedChange.
+void sideBySideStepByMarkedRows();
+void rememberMarkedRows();
+// "" when the whole screen shows what its marked rows said it would, else
+// the first pixel that changed in a row never marked.
+const char* unmarkedChange();
+
 }  // namespace gravbox::reliability
