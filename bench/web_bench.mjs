@@ -58,7 +58,7 @@ function longestMainThreadTask(trace) {
 // The module's passes in one long call on the main thread: no slices, no frames.
 async function moduleRate(browser) {
   const page = await openPage(browser, site, '?passes=1');
-  await page.waitForFunction(() => /Stopped/.test(document.getElementById('line').textContent));
+  await page.waitForFunction(() => /^Held at pass/.test(document.getElementById('line').textContent));
   const rate = await page.evaluate(async () => {
     const { startProgram } = await import('/gravbox.js');
     const module = await WebAssembly.compile(await (await fetch('/gravbox.wasm')).arrayBuffer());
