@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #if defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
@@ -23,6 +25,12 @@ inline double roundHalfEven(double v) {
 inline long nearestPixel(float v) {
 #if defined(__x86_64__)
   return _mm_cvtss_si64(_mm_set_ss(v));
+#elif defined(__wasm__)
+  // WebAssembly's float-to-integer conversions check their range; adding
+  // 1.5 x 2^23 instead leaves the rounded value in the float's low bits,
+  // exact for |v| < 2^22.
+  constexpr float magic = 12582912.0F;
+  return static_cast<long>(__builtin_bit_cast(std::int32_t, v + magic) - __builtin_bit_cast(std::int32_t, magic));
 #else
   return static_cast<long>(__builtin_rintf(v));
 #endif
