@@ -23,63 +23,100 @@ typename L::V loadLanes(const float* table, int first) {
   return L::load(lane);
 }
 
-// Settles the block of bodies base..base+15 (those up to last): returns the
-// first body of it that a partner captures, or -1. The velocities of the
-// bodies before that one are written; the rest are left for the plain pass.
-template <class L, bool friction>
-int settleBlock(int base, int last) {
-  using V = typename L::V;
-  constexpr int width = L::width;
-  constexpr int groups = blockBodies / width;
+// A block's lanes while its partners are visited.
+template <class L>
+struct Block {
+  static constexpr int groups = blockBodies / L::width;
+  typename L::V xi[groups], yi[groups], vx[groups], vy[groups], captured[groups];
+};
 
-  V xi[groups], yi[groups], vx[groups], vy[groups], self[groups], captured[groups];
-  for (int g = 0; g < groups; ++g) {
-    const int first = base + g * width;
-    xi[g] = loadLanes<L>(bodies.x, first);
-    yi[g] = loadLanes<L>(bodies.y, first);
-    vx[g] = loadLanes<L>(bodies.vx, first);
-    vy[g] = loadLanes<L>(bodies.vy, first);
-    self[g] = L::laneNumbers(first);
-    captured[g] = L::zero();
-  }
+// Partners from..to-1 for every group of the block. Only group selfGroup has
+// lanes among these partners (-1: none has), so only it tests for a lane
+// meeting its own body, which neither takes a pull nor captures itself; the
+// other groups' lanes take every partner as it comes.
+template <class L, bool friction, int selfGroup>
+void takePartners(Block<L>& b, int base, int from, int to) {
+  using V = typename L::V;
   const V zero = L::zero();
   const V divisor = L::broadcast(pullDivisor);
   const V threshold = L::broadcast(captureThreshold);
   const V factor = L::broadcast(frictionFactor);
+  [[maybe_unused]] V self = zero;
+  if constexpr (selfGroup >= 0) self = L::laneNumbers(base + selfGroup * L::width);
 
-  for (int j = 0; j <= last; ++j) {
+  for (int j = from; j < to; ++j) {
     const V xj = L::broadcast(bodies.x[j]);
     const V yj = L::broadcast(bodies.y[j]);
     const V massJ = L::broadcast(bodies.mass[j]);
-    const V partner = L::broadcast(static_cast<float>(j));
     // At one point (r² not above 0) a partner with mass captures, else pulls nothing.
     const V capturesAtOnePoint = L::greater(massJ, zero);
-    for (int g = 0; g < groups; ++g) {
-      const V dx = L::sub(xj, xi[g]);
-      const V dy = L::sub(yj, yi[g]);
+    for (int g = 0; g < Block<L>::groups; ++g) {
+      const V dx = L::sub(xj, b.xi[g]);
+      const V dy = L::sub(yj, b.yi[g]);
       const V r = L::sqrt(L::add(L::mul(dx, dx), L::mul(dy, dy)));
       const V r2 = L::mul(r, r);
       const V apart = L::greater(r2, zero);
       const V pull = L::bitAnd(apart, L::div(L::div(massJ, r2), divisor));
       const V captures = L::select(apart, L::greater(pull, threshold), capturesAtOnePoint);
-      const V isSelf = L::equal(self[g], partner);
-      captured[g] = L::bitOr(captured[g], L::bitAndNot(isSelf, captures));
-      V nx = L::add(vx[g], L::mul(pull, dx));
-      V ny = L::add(vy[g], L::mul(pull, dy));
+      V nx = L::add(b.vx[g], L::mul(pull, dx));
+      V ny = L::add(b.vy[g], L::mul(pull, dy));
       if constexpr (friction) {
         nx = L::mul(factor, nx);
         ny = L::mul(factor, ny);
       }
       // A lane that is captured goes on with wrong values: it is never stored.
-      vx[g] = L::select(isSelf, vx[g], nx);
-      vy[g] = L::select(isSelf, vy[g], ny);
+      if (g == selfGroup) {
+        const V isSelf = L::equal(self, L::broadcast(static_cast<float>(j)));
+        b.captured[g] = L::bitOr(b.captured[g], L::bitAndNot(isSelf, captures));
+        b.vx[g] = L::select(isSelf, b.vx[g], nx);
+        b.vy[g] = L::select(isSelf, b.vy[g], ny);
+      } else {
+        b.captured[g] = L::bitOr(b.captured[g], captures);
+        b.vx[g] = nx;
+        b.vy[g] = ny;
+      }
     }
   }
+}
+
+// The partners of the block in order, each stretch with the one group (or
+// none) whose own bodies lie in it.
+template <class L, bool friction, int group = 0>
+void takeOwnGroupsPartners(Block<L>& b, int base, int last) {
+  if constexpr (group < Block<L>::groups) {
+    const int from = base + group * L::width;
+    const int to = from + L::width < last + 1 ? from + L::width : last + 1;
+    if (from < to) takePartners<L, friction, group>(b, base, from, to);
+    takeOwnGroupsPartners<L, friction, group + 1>(b, base, last);
+  }
+}
+
+// Settles the block of bodies base..base+15 (those up to last): returns the
+// first body of it that a partner captures, or -1. The velocities of the
+// bodies before that one are written; the rest are left for the plain pass.
+template <class L, bool friction>
+int settleBlock(int base, int last) {
+  constexpr int width = L::width;
+  constexpr int groups = Block<L>::groups;
+
+  Block<L> b;
+  for (int g = 0; g < groups; ++g) {
+    const int first = base + g * width;
+    b.xi[g] = loadLanes<L>(bodies.x, first);
+    b.yi[g] = loadLanes<L>(bodies.y, first);
+    b.vx[g] = loadLanes<L>(bodies.vx, first);
+    b.vy[g] = loadLanes<L>(bodies.vy, first);
+    b.captured[g] = L::zero();
+  }
+  const int end = last + 1;
+  takePartners<L, friction, -1>(b, base, 0, base < end ? base : end);
+  takeOwnGroupsPartners<L, friction>(b, base, last);
+  if (base + blockBodies < end) takePartners<L, friction, -1>(b, base, base + blockBodies, end);
 
   int settledTo = last + 1 < base + blockBodies ? last + 1 : base + blockBodies;
   int firstCaptured = -1;
   for (int g = 0; g < groups && firstCaptured < 0; ++g) {
-    const unsigned bits = L::signBits(captured[g]);
+    const unsigned bits = L::signBits(b.captured[g]);
     for (int k = 0; k < width; ++k) {
       const int body = base + g * width + k;
       if (body < settledTo && ((bits >> static_cast<unsigned>(k)) & 1U) != 0) {
@@ -91,8 +128,8 @@ int settleBlock(int base, int last) {
   for (int g = 0; g < groups; ++g) {
     alignas(32) float outX[width];
     alignas(32) float outY[width];
-    L::store(outX, vx[g]);
-    L::store(outY, vy[g]);
+    L::store(outX, b.vx[g]);
+    L::store(outY, b.vy[g]);
     for (int k = 0; k < width; ++k) {
       const int body = base + g * width + k;
       if (body >= settledTo) break;
