@@ -8,6 +8,7 @@ const screenHeight = 480;
 // Unpaced passes run in slices this long, so the page stays responsive.
 const sliceMilliseconds = 8;
 const passesPerTimeCheck = 256;
+const counterMilliseconds = 100;
 
 // Thrown from the module's `ended` import to unwind the program's stack.
 class ProgramEnded extends Error {}
@@ -233,9 +234,20 @@ function runPage() {
 
   const held = () => !program.ended() && program.exports.at_pass_limit() === 1;
 
-  function present() {
+  // The counter as the frame finds it; while the passes run unpaced, ten
+  // times a second at most: faster it is a blur, and every change of its text
+  // costs the frame a layout and a paint, some 8 % of the passes.
+  let counterShownAt = -Infinity;
+  function showPassCount(always) {
+    const now = performance.now();
+    if (!always && now - counterShownAt < counterMilliseconds) return;
+    counterShownAt = now;
+    passCounter.textContent = `pass ${program.exports.passes()}`;
+  }
+
+  function present(always = true) {
     const m = program.exports;
-    passCounter.textContent = `pass ${m.passes()}`;
+    showPassCount(always);
     const band = m.present();
     if (band === 0) return;
     if (image?.data.buffer !== m.memory.buffer) {
@@ -252,10 +264,14 @@ function runPage() {
   function showState() {
     const ended = program.ended();
     const bits = program.exports.switches();  // after the end too: as the program left them
+    // Written only where they change: every frame comes here.
     for (const button of legendKeys) {
       const key = button.dataset.key;
-      if (key in switchBits) button.setAttribute('aria-pressed', String((bits & switchBits[key]) !== 0));
-      button.disabled = ended;
+      const pressed = String((bits & switchBits[key]) !== 0);
+      if (key in switchBits && button.getAttribute('aria-pressed') !== pressed) {
+        button.setAttribute('aria-pressed', pressed);
+      }
+      if (button.disabled !== ended) button.disabled = ended;
     }
     if (ended) return;
     const done = program.exports.passes();
@@ -307,9 +323,10 @@ function runPage() {
   function frame(run) {
     if (run !== generation) return;
     if (pace.value !== 'fast' && !stopped()) program.run(Number(pace.value));
-    present();
+    present(pace.value !== 'fast');
     showState();
     if (stopped() || asleep()) {
+      present();
       awake = false;
       return;
     }
