@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <wasm_simd128.h>
+
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
 #include "hosts/script/body_report.h"
@@ -37,8 +39,36 @@ char text[textCapacity];
 // The canvas's pixels, R, G, B, A in memory order.
 std::uint32_t canvasPixels[screenHeight][screenWidth];
 
-constexpr std::uint32_t canvasColour(Rgb c) {
-  return c.red | (std::uint32_t{c.green} << 8U) | (std::uint32_t{c.blue} << 16U) | 0xFF000000U;
+// One row of colour indices into the canvas's RGBA, sixteen pixels at a
+// time: each channel looked up by a swizzle of a 16-entry table, the channels
+// then interleaved. A running frame converts some 300 rows.
+void convertRow(const std::uint8_t* from, std::uint32_t* to) {
+  static constexpr auto channel = [](std::uint8_t Rgb::*which) {
+    std::array<std::uint8_t, 16> c{};
+    for (int i = 0; i < 16; ++i) c[i] = vgaPalette[i].*which;
+    return c;
+  };
+  static constexpr auto red = channel(&Rgb::red), green = channel(&Rgb::green), blue = channel(&Rgb::blue);
+  const v128_t reds = wasm_v128_load(red.data());
+  const v128_t greens = wasm_v128_load(green.data());
+  const v128_t blues = wasm_v128_load(blue.data());
+  const v128_t opaque = wasm_i8x16_splat(-1);
+  const v128_t low = wasm_i8x16_splat(15);
+  static_assert(screenWidth % 16 == 0);
+  for (int x = 0; x < screenWidth; x += 16) {
+    const v128_t index = wasm_v128_and(wasm_v128_load(from + x), low);
+    const v128_t r = wasm_i8x16_swizzle(reds, index);
+    const v128_t g = wasm_i8x16_swizzle(greens, index);
+    const v128_t b = wasm_i8x16_swizzle(blues, index);
+    const v128_t rgLow = wasm_i8x16_shuffle(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const v128_t rgHigh = wasm_i8x16_shuffle(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const v128_t baLow = wasm_i8x16_shuffle(b, opaque, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const v128_t baHigh = wasm_i8x16_shuffle(b, opaque, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    wasm_v128_store(to + x, wasm_i16x8_shuffle(rgLow, baLow, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(to + x + 4, wasm_i16x8_shuffle(rgLow, baLow, 4, 12, 5, 13, 6, 14, 7, 15));
+    wasm_v128_store(to + x + 8, wasm_i16x8_shuffle(rgHigh, baHigh, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(to + x + 12, wasm_i16x8_shuffle(rgHigh, baHigh, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
 }
 
 int writeText(std::string_view line) {
@@ -137,15 +167,10 @@ PAGE_EXPORT("screen_pixels") std::uint8_t* screenPixels() { return &screen.pixel
 PAGE_EXPORT("canvas_pixels") std::uint32_t* pageCanvasPixels() { return &canvasPixels[0][0]; }
 PAGE_EXPORT("present") int present() {
   if (!screen.changed) return 0;
-  static constexpr auto colours = [] {
-    std::array<std::uint32_t, 16> c{};
-    for (int i = 0; i < 16; ++i) c[i] = canvasColour(vgaPalette[i]);
-    return c;
-  }();
   int first = screenHeight, end = 0;
   for (int y = 0; y < screenHeight; ++y) {
     if (!screen.rowChanged[y]) continue;
-    for (int x = 0; x < screenWidth; ++x) canvasPixels[y][x] = colours[screen.pixels[y][x] & 15U];
+    convertRow(screen.pixels[y], canvasPixels[y]);
     screen.rowChanged[y] = false;
     first = std::min(first, y);
     end = y + 1;
