@@ -11,22 +11,28 @@ import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { launchChromium, openPage } from '../tests/web/page_session.mjs';
+import { runInPage } from './wasi_in_page.mjs';
 
 const [site, nativePasses] = process.argv.slice(2);
-const rounds = 5;
-const seconds = 3;
+const rounds = 9;
+const seconds = 2;
 const keys = 120;
 
-// The draw pass and its floor in the module's code, in ns: [draw, floor].
-function moduleDrawPass() {
+// The draw pass and its floor in the module's code, in ns: [draw, floor]; in
+// a browser of its own whose engine compiles every function optimized at
+// once, as a page's hot loop gets after its first moments. The median turn
+// of three by their ratio.
+async function moduleDrawPass() {
   const program = path.join(site, '..', 'gravbox_module_draw_bench.wasm');
-  const runner = path.join(path.dirname(new URL(import.meta.url).pathname), 'wasi_run.mjs');
-  return execFileSync(process.execPath, ['--no-liftoff', '--no-warnings', runner, program]).toString().trim()
-    .split(' ').map(Number);
+  const browser = await launchChromium(['--js-flags=--no-liftoff --no-wasm-lazy-compilation']);
+  const turns = [];
+  for (let turn = 0; turn < 3; ++turn) turns.push((await runInPage(browser, program)).trim().split(' ').map(Number));
+  await browser.close();
+  return turns.sort((a, b) => a[0] / a[1] - b[0] / b[1])[1];
 }
 
 function nativeRate(lanes) {
-  return Number(execFileSync(nativePasses, [lanes, '3000000']).toString());
+  return Number(execFileSync(nativePasses, [lanes, '2000000']).toString());
 }
 
 // Passes per second of the page's own loop; then, traced apart (tracing slows
@@ -34,8 +40,16 @@ function nativeRate(lanes) {
 async function pageRate(browser) {
   const page = await openPage(browser, site, '?time=43200');
   await page.waitForTimeout(500);
-  const sample = () => page.evaluate(() => [Number(document.getElementById('passes').textContent.replace(/\D/g, '')),
-                                            performance.now()]);
+  // While the page runs, its counter is written a few times a second: each
+  // sample is the count as the page last wrote it, and when.
+  await page.evaluate(() => {
+    const counter = document.getElementById('passes');
+    new MutationObserver(() => {
+      window.counted = [Number(counter.textContent.replace(/\D/g, '')), performance.now()];
+    }).observe(counter, { childList: true, characterData: true, subtree: true });
+  });
+  await page.waitForFunction(() => window.counted !== undefined);
+  const sample = () => page.evaluate(() => window.counted);
   const [p0, t0] = await sample();
   await page.waitForTimeout(seconds * 1000);
   const [p1, t1] = await sample();
@@ -64,7 +78,7 @@ async function moduleRate(browser) {
     const module = await WebAssembly.compile(await (await fetch('/gravbox.wasm')).arrayBuffer());
     const { program } = await startProgram(module, { link: [['time', '43200']], secondsSinceMidnight: 0 });
     program.run(200000);
-    const passes = 2000000;
+    const passes = 1500000;
     const start = performance.now();
     program.run(passes);
     return passes / ((performance.now() - start) / 1000);
@@ -115,16 +129,17 @@ const modules = [];
 const longest = [];
 const load = loadavg()[0];
 for (let round = 0; round < rounds; ++round) {
+  // Those held against each other side by side in time.
   natives.sse2.push(nativeRate('sse2'));
-  natives.best.push(nativeRate('best'));
   const { rate, longestTask } = await pageRate(browser);
   pages.push(rate);
   longest.push(longestTask);
   modules.push(await moduleRate(browser));
+  natives.best.push(nativeRate('best'));
 }
 const latencies = await keyLatencies(browser);
 await browser.close();
-const [moduleDraw, moduleDrawFloor] = moduleDrawPass();
+const [moduleDraw, moduleDrawFloor] = await moduleDrawPass();
 
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
@@ -149,7 +164,7 @@ console.log(`page / native with SSE2 lanes                ${ratio(pages, natives
 console.log(`page / native with the best lanes            ${ratio(pages, natives.best)}   ` +
             `lane-width cap ${cap} (native SSE2 / best: SIMD128 has SSE2's four lanes)`);
 console.log(`draw pass / draw floor in the module          ${(moduleDraw / moduleDrawFloor).toFixed(2)}   ` +
-            `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, node, optimized code)`);
+            `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, chromium, optimized code)`);
 console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
             `turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
 const quantiles = (field) => {

@@ -10,10 +10,11 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-export function launchChromium() {
+export function launchChromium(extraArgs = []) {
   return chromium.launch({
     executablePath: process.env.GRAVBOX_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+           ...extraArgs],
   });
 }
 
