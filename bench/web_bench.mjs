@@ -14,7 +14,7 @@ import { launchChromium, openPage } from '../tests/web/page_session.mjs';
 import { runInPage } from './wasi_in_page.mjs';
 
 const [site, nativePasses] = process.argv.slice(2);
-const rounds = 9;
+const rounds = 11;
 const seconds = 2;
 const keys = 120;
 
@@ -145,15 +145,19 @@ const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
 const version = readFileSync('/proc/version', 'utf8').split(' ')[2];
 const slice = readFileSync(path.join(site, 'gravbox.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
-// Each ratio turn by turn, where both were measured a few seconds apart: the
-// median and the range.
+// This machine's cores are shared with others: one core runs the same
+// passes up to 1.7 times slower than another, and that moves from second to
+// second. A rate's best turn is the one that ran undisturbed, so a ratio is
+// taken between best turns; turn by turn (the median and the range) it shows
+// mostly which cores the two turns ran on.
 const ratio = (a, b) => {
   const each = a.map((v, i) => v / b[i]).sort((x, y) => x - y);
-  return `${each[Math.floor(each.length / 2)].toFixed(2)} (${each[0].toFixed(2)}-${each.at(-1).toFixed(2)})`;
+  return `${(best(a) / best(b)).toFixed(2)}   (turn by turn ${each[Math.floor(each.length / 2)].toFixed(2)}, ` +
+         `${each[0].toFixed(2)}-${each.at(-1).toFixed(2)})`;
 };
 const cap = ratio(natives.sse2, natives.best);
-console.log(`== Browser version, headless chromium (${rounds} turns, ${seconds} s each: rates the best turn, ratios the median ` +
-            `turn and the range; kernel ${version}; ` +
+console.log(`== Browser version, headless chromium (${rounds} turns, ${seconds} s each: rates the best turn, ratios the best ` +
+            `turns'; kernel ${version}; ` +
             `load average ${load.toFixed(1)} at the start)`);
 console.log(`native headless, best lanes, passes/s        ${k(best(natives.best))}   ${turns(natives.best)}`);
 console.log(`native headless, SSE2 lanes, passes/s        ${k(best(natives.sse2))}   ${turns(natives.sse2)}`);
@@ -161,8 +165,8 @@ console.log(`module in one long task, passes/s            ${k(best(modules))}   
 console.log(`page, unpaced slices of ${slice} ms, passes/s      ${k(best(pages))}   ${turns(pages)}`);
 console.log(`page / module alone                          ${ratio(pages, modules)}   target >= 0.9`);
 console.log(`page / native with SSE2 lanes                ${ratio(pages, natives.sse2)}   target >= 0.8`);
-console.log(`page / native with the best lanes            ${ratio(pages, natives.best)}   ` +
-            `lane-width cap ${cap} (native SSE2 / best: SIMD128 has SSE2's four lanes)`);
+console.log(`page / native with the best lanes            ${ratio(pages, natives.best)}`);
+console.log(`  lane-width cap, native SSE2 / best         ${cap}   (SIMD128 has SSE2's four lanes)`);
 console.log(`draw pass / draw floor in the module          ${(moduleDraw / moduleDrawFloor).toFixed(2)}   ` +
             `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, chromium, optimized code)`);
 console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
