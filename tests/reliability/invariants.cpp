@@ -23,21 +23,32 @@ constexpr int frameColour = 11;
 constexpr int panelLeft = 464;
 constexpr int gaugeOutline = 15;
 constexpr int outline = gaugeOutlineHalfWidth;  // from the centre
-constexpr int face = gaugeFaceHalfWidth;
 // No pixel of the rounded needle lies farther from the centre than its
 // length and one more (81 for a needle 8 long).
 constexpr int needleReachSquared = (needleEndReach + 1) * (needleEndReach + 1);
 
-// The face's pixels (dx, dy in -face..face) that the needle may cover: those
-// no farther from the centre than its reach.
-struct NeedleReach {
-  std::uint8_t mayCover[2 * face + 1][2 * face + 1];
-  constexpr NeedleReach() : mayCover() {
-    for (int dy = -face; dy <= face; ++dy)
-      for (int dx = -face; dx <= face; ++dx) mayCover[dy + face][dx + face] = dx * dx + dy * dy <= needleReachSquared;
+// A gauge cell's pixels by the rule of checkGaugeCellSlowly, as the two
+// colours each may show: the outline's colour twice; at the centre, the
+// needle's twice; where the needle may reach (no farther from the centre
+// than its length and one more), 0 or the needle's; 0 twice elsewhere. The
+// needle's colour is each gauge's own: the table holds where it goes.
+constexpr int cellWidth = 2 * outline + 1;
+struct CellRule {
+  std::uint8_t fixed[cellWidth][cellWidth];       // the outline's colour on it, else 0
+  std::uint8_t needleOnly[cellWidth][cellWidth];  // 0xFF at the centre
+  std::uint8_t needleMay[cellWidth][cellWidth];   // 0xFF where the needle may reach
+  constexpr CellRule() : fixed(), needleOnly(), needleMay() {
+    for (int dy = -outline; dy <= outline; ++dy)
+      for (int dx = -outline; dx <= outline; ++dx) {
+        const bool onOutline = dx == -outline || dx == outline || dy == -outline || dy == outline;
+        const int r = dy + outline, c = dx + outline;
+        fixed[r][c] = onOutline ? gaugeOutline : 0;
+        needleOnly[r][c] = !onOutline && dx == 0 && dy == 0 ? 0xFF : 0;
+        needleMay[r][c] = !onOutline && dx * dx + dy * dy <= needleReachSquared ? 0xFF : 0;
+      }
   }
 };
-constexpr NeedleReach needleReach;
+constexpr CellRule cellRule;
 
 constexpr int pictureTop(int row) { return 16 * row + 290; }
 
@@ -354,21 +365,21 @@ bool InvariantChecker::checkGaugeCells(const bool* rows) {
       if (!crossed) continue;
     }
     const auto needle = static_cast<std::uint8_t>(needleColour_[i]);
-    // Any difference, summed without branches (the compiler vectorizes the
-    // runs); the slow look finds the pixel and lets blanked ones pass.
-    unsigned bad = pixelAt(c.cx, c.cy) ^ needle;
-    for (int dy = -outline; dy <= outline; ++dy) {
-      const std::uint8_t* row = screen.pixels[c.cy + dy] + c.cx;
-      if (dy == -outline || dy == outline) {
-        for (int dx = -outline; dx <= outline; ++dx) bad |= row[dx] ^ gaugeOutline;
-        continue;
+    // A pixel that shows neither of its two colours leaves a byte of `bad`
+    // nonzero: the smaller of its differences from the two. Bytes only and
+    // no branches, so that the compiler vectorizes each row; the slow look
+    // finds the pixel and lets blanked ones pass.
+    std::uint8_t bad = 0;
+    for (int r = 0; r < cellWidth; ++r) {
+      const std::uint8_t* row = screen.pixels[c.cy - outline + r] + c.cx - outline;
+      const std::uint8_t* fixed = cellRule.fixed[r];
+      const std::uint8_t* only = cellRule.needleOnly[r];
+      const std::uint8_t* may = cellRule.needleMay[r];
+      for (int k = 0; k < cellWidth; ++k) {
+        const auto one = static_cast<std::uint8_t>(fixed[k] | (only[k] & needle));
+        const auto other = static_cast<std::uint8_t>(fixed[k] | (may[k] & needle));
+        bad |= std::min(static_cast<std::uint8_t>(row[k] ^ one), static_cast<std::uint8_t>(row[k] ^ other));
       }
-      bad |= (row[-outline] ^ gaugeOutline) | (row[outline] ^ gaugeOutline);
-      // A face pixel is 0, or the needle's colour where the needle may reach.
-      const std::uint8_t* facePixels = row - face;
-      const std::uint8_t* may = needleReach.mayCover[dy + face];
-      for (int k = 0; k <= 2 * face; ++k)
-        bad |= static_cast<unsigned>((facePixels[k] != 0) & ((may[k] == 0) | (facePixels[k] != needle)));
     }
     if (bad != 0 && !checkGaugeCellSlowly(i)) return false;
   }
