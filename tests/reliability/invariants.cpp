@@ -406,32 +406,71 @@ bool InvariantChecker::checkGaugeCellSlowly(int i) {
   return true;
 }
 
+namespace {
+
+// Which pixels of a row checkRow holds to the reference: all but the world's
+// visible window on its rows, and on a row of drawn gauges all but the cells
+// of the gauges that have a body. One mask for each kind of row, so that a
+// row that shows its reference is found so in one pass over it.
+constexpr int noGaugeRow = 4;
+struct ReferenceMasks {
+  std::uint8_t mask[2][noGaugeRow + 1][screenWidth];  // [in the world's rows][gauge row, or noGaugeRow]
+  constexpr ReferenceMasks() : mask() {
+    for (int world = 0; world < 2; ++world)
+      for (int gaugeRow = 0; gaugeRow <= noGaugeRow; ++gaugeRow)
+        for (int x = 0; x < screenWidth; ++x) {
+          bool held = world == 0 || x < 24 || x > 455;
+          if (gaugeRow < noGaugeRow && x >= 461 && x <= 603) {
+            const int column = (x - 461) / 36;
+            const bool inCell = (x - 461) % 36 <= 34;
+            if (inCell && 4 * gaugeRow + column < bodiesInUse) held = false;
+          }
+          mask[world][gaugeRow][x] = held ? 0xFF : 0;
+        }
+  }
+};
+constexpr ReferenceMasks referenceMasks;
+
+}  // namespace
+
 bool InvariantChecker::checkScreen(const bool* rows) {
   for (const int row : {1, 2, 3, 4, 5, 8, 9}) drawReference(row);
   for (int y = 0; y < screenHeight; ++y) {
     if (rows != nullptr && !rows[y]) continue;
-    // The world's visible window and the drawn gauge cells are checked on their
-    // own terms; the rest of the row must match the reference.
-    int x = 0;
-    if (y >= 24 && y <= 455) {
-      if (!checkRowAgainstReference(y, 0, 23)) return false;
-      x = 456;
-    }
-    const int gaugeRow = (y - 19) / 36;
+    const bool inWorldRows = y >= 24 && y <= 455;
     const bool inGaugeRow = gaugesDrawn_ && y >= 19 && y <= 161 && (y - 19) % 36 <= 34;
-    if (inGaugeRow) {
-      if (!checkRowAgainstReference(y, x, 460)) return false;
-      for (int column = 0; column < 4; ++column) {
-        const int left = 461 + 36 * column;
-        const bool hasBody = 4 * gaugeRow + column < bodiesInUse;
-        if (!hasBody && !checkRowAgainstReference(y, left, left + 34)) return false;
-        if (column < 3 && !checkRowAgainstReference(y, left + 35, left + 35)) return false;
-      }
-      x = 604;
-    }
-    if (!checkRowAgainstReference(y, x, screenWidth - 1)) return false;
+    const std::uint8_t* held = referenceMasks.mask[inWorldRows][inGaugeRow ? (y - 19) / 36 : noGaugeRow];
+    const std::uint8_t* shown = screen.pixels[y];
+    const std::uint8_t* want = reference_[y];
+    std::uint8_t differs = 0;  // an OR of masked XORs: vectorized, and no library call
+    for (int x = 0; x < screenWidth; ++x) differs |= static_cast<std::uint8_t>((shown[x] ^ want[x]) & held[x]);
+    if (differs != 0 && !checkRow(y, inWorldRows, inGaugeRow)) return false;
   }
   return !gaugesDrawn_ || checkGaugeCells(rows);
+}
+
+// The row part by part, which lets blanked pixels pass and names the first
+// that is wrong.
+bool InvariantChecker::checkRow(int y, bool inWorldRows, bool inGaugeRow) {
+  // The world's visible window and the drawn gauge cells are checked on their
+  // own terms; the rest of the row must match the reference.
+  int x = 0;
+  if (inWorldRows) {
+    if (!checkRowAgainstReference(y, 0, 23)) return false;
+    x = 456;
+  }
+  if (inGaugeRow) {
+    const int gaugeRow = (y - 19) / 36;
+    if (!checkRowAgainstReference(y, x, 460)) return false;
+    for (int column = 0; column < 4; ++column) {
+      const int left = 461 + 36 * column;
+      const bool hasBody = 4 * gaugeRow + column < bodiesInUse;
+      if (!hasBody && !checkRowAgainstReference(y, left, left + 34)) return false;
+      if (column < 3 && !checkRowAgainstReference(y, left + 35, left + 35)) return false;
+    }
+    x = 604;
+  }
+  return checkRowAgainstReference(y, x, screenWidth - 1);
 }
 
 // ---------------------------------------------------------------------------
