@@ -369,7 +369,8 @@ bool InvariantChecker::checkGaugeCells(const bool* rows) {
     // nonzero: the smaller of its differences from the two. Bytes only and
     // no branches, so that the compiler vectorizes each row; the slow look
     // finds the pixel and lets blanked ones pass.
-    std::uint8_t bad = 0;
+    // Gathered by column over the rows, and only then into one byte.
+    std::uint8_t badColumns[cellWidth] = {};
     for (int r = 0; r < cellWidth; ++r) {
       const std::uint8_t* row = screen.pixels[c.cy - outline + r] + c.cx - outline;
       const std::uint8_t* fixed = cellRule.fixed[r];
@@ -378,9 +379,11 @@ bool InvariantChecker::checkGaugeCells(const bool* rows) {
       for (int k = 0; k < cellWidth; ++k) {
         const auto one = static_cast<std::uint8_t>(fixed[k] | (only[k] & needle));
         const auto other = static_cast<std::uint8_t>(fixed[k] | (may[k] & needle));
-        bad |= std::min(static_cast<std::uint8_t>(row[k] ^ one), static_cast<std::uint8_t>(row[k] ^ other));
+        badColumns[k] |= std::min(static_cast<std::uint8_t>(row[k] ^ one), static_cast<std::uint8_t>(row[k] ^ other));
       }
     }
+    std::uint8_t bad = 0;
+    for (const std::uint8_t b : badColumns) bad |= b;
     if (bad != 0 && !checkGaugeCellSlowly(i)) return false;
   }
   return true;
