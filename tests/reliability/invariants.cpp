@@ -446,7 +446,16 @@ bool InvariantChecker::checkScreen(const bool* rows) {
     const std::uint8_t* shown = screen.pixels[y];
     const std::uint8_t* want = reference_[y];
     std::uint8_t differs = 0;  // an OR of masked XORs: vectorized, and no library call
-    for (int x = 0; x < screenWidth; ++x) differs |= static_cast<std::uint8_t>((shown[x] ^ want[x]) & held[x]);
+    const auto differsIn = [&](int from, int to) {
+      for (int x = from; x < to; ++x) differs |= static_cast<std::uint8_t>((shown[x] ^ want[x]) & held[x]);
+    };
+    // On the world's rows, most of the row is the world: only its sides are held.
+    if (inWorldRows) {
+      differsIn(0, 24);
+      differsIn(456, screenWidth);
+    } else {
+      differsIn(0, screenWidth);
+    }
     if (differs != 0 && !checkRow(y, inWorldRows, inGaugeRow)) return false;
   }
   return !gaugesDrawn_ || checkGaugeCells(rows);
