@@ -23,21 +23,32 @@ constexpr int frameColour = 11;
 constexpr int panelLeft = 464;
 constexpr int gaugeOutline = 15;
 constexpr int outline = gaugeOutlineHalfWidth;  // from the centre
-constexpr int face = gaugeFaceHalfWidth;
 // No pixel of the rounded needle lies farther from the centre than its
 // length and one more (81 for a needle 8 long).
 constexpr int needleReachSquared = (needleEndReach + 1) * (needleEndReach + 1);
 
-// The face's pixels (dx, dy in -face..face) that the needle may cover: those
-// no farther from the centre than its reach.
-struct NeedleReach {
-  std::uint8_t mayCover[2 * face + 1][2 * face + 1];
-  constexpr NeedleReach() : mayCover() {
-    for (int dy = -face; dy <= face; ++dy)
-      for (int dx = -face; dx <= face; ++dx) mayCover[dy + face][dx + face] = dx * dx + dy * dy <= needleReachSquared;
+// A gauge cell's pixels by the rule of checkGaugeCellSlowly, as the two
+// colours each may show: the outline's colour twice; at the centre, the
+// needle's twice; where the needle may reach (no farther from the centre
+// than its length and one more), 0 or the needle's; 0 twice elsewhere. The
+// needle's colour is each gauge's own: the table holds where it goes.
+constexpr int cellWidth = 2 * outline + 1;
+struct CellRule {
+  std::uint8_t fixed[cellWidth][cellWidth];       // the outline's colour on it, else 0
+  std::uint8_t needleOnly[cellWidth][cellWidth];  // 0xFF at the centre
+  std::uint8_t needleMay[cellWidth][cellWidth];   // 0xFF where the needle may reach
+  constexpr CellRule() : fixed(), needleOnly(), needleMay() {
+    for (int dy = -outline; dy <= outline; ++dy)
+      for (int dx = -outline; dx <= outline; ++dx) {
+        const bool onOutline = dx == -outline || dx == outline || dy == -outline || dy == outline;
+        const int r = dy + outline, c = dx + outline;
+        fixed[r][c] = onOutline ? gaugeOutline : 0;
+        needleOnly[r][c] = !onOutline && dx == 0 && dy == 0 ? 0xFF : 0;
+        needleMay[r][c] = !onOutline && dx * dx + dy * dy <= needleReachSquared ? 0xFF : 0;
+      }
   }
 };
-constexpr NeedleReach needleReach;
+constexpr CellRule cellRule;
 
 constexpr int pictureTop(int row) { return 16 * row + 290; }
 
@@ -354,22 +365,25 @@ bool InvariantChecker::checkGaugeCells(const bool* rows) {
       if (!crossed) continue;
     }
     const auto needle = static_cast<std::uint8_t>(needleColour_[i]);
-    // Any difference, summed without branches (the compiler vectorizes the
-    // runs); the slow look finds the pixel and lets blanked ones pass.
-    unsigned bad = pixelAt(c.cx, c.cy) ^ needle;
-    for (int dy = -outline; dy <= outline; ++dy) {
-      const std::uint8_t* row = screen.pixels[c.cy + dy] + c.cx;
-      if (dy == -outline || dy == outline) {
-        for (int dx = -outline; dx <= outline; ++dx) bad |= row[dx] ^ gaugeOutline;
-        continue;
+    // A pixel that shows neither of its two colours leaves a byte of `bad`
+    // nonzero: the smaller of its differences from the two. Bytes only and
+    // no branches, so that the compiler vectorizes each row; the slow look
+    // finds the pixel and lets blanked ones pass.
+    // Gathered by column over the rows, and only then into one byte.
+    std::uint8_t badColumns[cellWidth] = {};
+    for (int r = 0; r < cellWidth; ++r) {
+      const std::uint8_t* row = screen.pixels[c.cy - outline + r] + c.cx - outline;
+      const std::uint8_t* fixed = cellRule.fixed[r];
+      const std::uint8_t* only = cellRule.needleOnly[r];
+      const std::uint8_t* may = cellRule.needleMay[r];
+      for (int k = 0; k < cellWidth; ++k) {
+        const auto one = static_cast<std::uint8_t>(fixed[k] | (only[k] & needle));
+        const auto other = static_cast<std::uint8_t>(fixed[k] | (may[k] & needle));
+        badColumns[k] |= std::min(static_cast<std::uint8_t>(row[k] ^ one), static_cast<std::uint8_t>(row[k] ^ other));
       }
-      bad |= (row[-outline] ^ gaugeOutline) | (row[outline] ^ gaugeOutline);
-      // A face pixel is 0, or the needle's colour where the needle may reach.
-      const std::uint8_t* facePixels = row - face;
-      const std::uint8_t* may = needleReach.mayCover[dy + face];
-      for (int k = 0; k <= 2 * face; ++k)
-        bad |= static_cast<unsigned>((facePixels[k] != 0) & ((may[k] == 0) | (facePixels[k] != needle)));
     }
+    std::uint8_t bad = 0;
+    for (const std::uint8_t b : badColumns) bad |= b;
     if (bad != 0 && !checkGaugeCellSlowly(i)) return false;
   }
   return true;
@@ -395,32 +409,80 @@ bool InvariantChecker::checkGaugeCellSlowly(int i) {
   return true;
 }
 
+namespace {
+
+// Which pixels of a row checkRow holds to the reference: all but the world's
+// visible window on its rows, and on a row of drawn gauges all but the cells
+// of the gauges that have a body. One mask for each kind of row, so that a
+// row that shows its reference is found so in one pass over it.
+constexpr int noGaugeRow = 4;
+struct ReferenceMasks {
+  std::uint8_t mask[2][noGaugeRow + 1][screenWidth];  // [in the world's rows][gauge row, or noGaugeRow]
+  constexpr ReferenceMasks() : mask() {
+    for (int world = 0; world < 2; ++world)
+      for (int gaugeRow = 0; gaugeRow <= noGaugeRow; ++gaugeRow)
+        for (int x = 0; x < screenWidth; ++x) {
+          bool held = world == 0 || x < 24 || x > 455;
+          if (gaugeRow < noGaugeRow && x >= 461 && x <= 603) {
+            const int column = (x - 461) / 36;
+            const bool inCell = (x - 461) % 36 <= 34;
+            if (inCell && 4 * gaugeRow + column < bodiesInUse) held = false;
+          }
+          mask[world][gaugeRow][x] = held ? 0xFF : 0;
+        }
+  }
+};
+constexpr ReferenceMasks referenceMasks;
+
+}  // namespace
+
 bool InvariantChecker::checkScreen(const bool* rows) {
   for (const int row : {1, 2, 3, 4, 5, 8, 9}) drawReference(row);
   for (int y = 0; y < screenHeight; ++y) {
     if (rows != nullptr && !rows[y]) continue;
-    // The world's visible window and the drawn gauge cells are checked on their
-    // own terms; the rest of the row must match the reference.
-    int x = 0;
-    if (y >= 24 && y <= 455) {
-      if (!checkRowAgainstReference(y, 0, 23)) return false;
-      x = 456;
-    }
-    const int gaugeRow = (y - 19) / 36;
+    const bool inWorldRows = y >= 24 && y <= 455;
     const bool inGaugeRow = gaugesDrawn_ && y >= 19 && y <= 161 && (y - 19) % 36 <= 34;
-    if (inGaugeRow) {
-      if (!checkRowAgainstReference(y, x, 460)) return false;
-      for (int column = 0; column < 4; ++column) {
-        const int left = 461 + 36 * column;
-        const bool hasBody = 4 * gaugeRow + column < bodiesInUse;
-        if (!hasBody && !checkRowAgainstReference(y, left, left + 34)) return false;
-        if (column < 3 && !checkRowAgainstReference(y, left + 35, left + 35)) return false;
-      }
-      x = 604;
+    const std::uint8_t* held = referenceMasks.mask[inWorldRows][inGaugeRow ? (y - 19) / 36 : noGaugeRow];
+    const std::uint8_t* shown = screen.pixels[y];
+    const std::uint8_t* want = reference_[y];
+    std::uint8_t differs = 0;  // an OR of masked XORs: vectorized, and no library call
+    const auto differsIn = [&](int from, int to) {
+      for (int x = from; x < to; ++x) differs |= static_cast<std::uint8_t>((shown[x] ^ want[x]) & held[x]);
+    };
+    // On the world's rows, most of the row is the world: only its sides are held.
+    if (inWorldRows) {
+      differsIn(0, 24);
+      differsIn(456, screenWidth);
+    } else {
+      differsIn(0, screenWidth);
     }
-    if (!checkRowAgainstReference(y, x, screenWidth - 1)) return false;
+    if (differs != 0 && !checkRow(y, inWorldRows, inGaugeRow)) return false;
   }
   return !gaugesDrawn_ || checkGaugeCells(rows);
+}
+
+// The row part by part, which lets blanked pixels pass and names the first
+// that is wrong.
+bool InvariantChecker::checkRow(int y, bool inWorldRows, bool inGaugeRow) {
+  // The world's visible window and the drawn gauge cells are checked on their
+  // own terms; the rest of the row must match the reference.
+  int x = 0;
+  if (inWorldRows) {
+    if (!checkRowAgainstReference(y, 0, 23)) return false;
+    x = 456;
+  }
+  if (inGaugeRow) {
+    const int gaugeRow = (y - 19) / 36;
+    if (!checkRowAgainstReference(y, x, 460)) return false;
+    for (int column = 0; column < 4; ++column) {
+      const int left = 461 + 36 * column;
+      const bool hasBody = 4 * gaugeRow + column < bodiesInUse;
+      if (!hasBody && !checkRowAgainstReference(y, left, left + 34)) return false;
+      if (column < 3 && !checkRowAgainstReference(y, left + 35, left + 35)) return false;
+    }
+    x = 604;
+  }
+  return checkRowAgainstReference(y, x, screenWidth - 1);
 }
 
 // ---------------------------------------------------------------------------

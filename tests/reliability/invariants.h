@@ -49,6 +49,7 @@ class InvariantChecker {
   void broken(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool checkState();
   bool checkScreen(const bool* rows);
+  bool checkRow(int y, bool inWorldRows, bool inGaugeRow);
   bool checkRowAgainstReference(int y, int x1, int x2);
   bool checkGaugeCells(const bool* rows);
   void followBodies(bool stepRan, bool setupRan);
