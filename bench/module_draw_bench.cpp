@@ -1,6 +1,7 @@
 // The draw pass against its floor inside the WebAssembly module's own code:
 // the same cycle of dots and the same rounds in turns as the native figures,
-// built by the web build for node (bench/web_bench.mjs runs it).
+// built by the web build as a standalone module that bench/web_bench.mjs
+// runs in Chromium (bench/wasi_in_page.mjs).
 #include <chrono>
 #include <cstdio>
 

@@ -267,9 +267,9 @@ function runPage() {
     // Written only where they change: every frame comes here.
     for (const button of legendKeys) {
       const key = button.dataset.key;
-      const pressed = String((bits & switchBits[key]) !== 0);
-      if (key in switchBits && button.getAttribute('aria-pressed') !== pressed) {
-        button.setAttribute('aria-pressed', pressed);
+      if (key in switchBits) {
+        const pressed = String((bits & switchBits[key]) !== 0);
+        if (button.getAttribute('aria-pressed') !== pressed) button.setAttribute('aria-pressed', pressed);
       }
       if (button.disabled !== ended) button.disabled = ended;
     }
