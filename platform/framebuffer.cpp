@@ -53,18 +53,25 @@ void plotRun(int x1, int x2, int y, int colour) {
   // Only a run that really changes something makes its row due for showing.
   // The bytes are compared as an OR of XORs, eight at a time: the compiler
   // vectorizes it, and a sanitizer checks each eight as one load.
+  // The count is unsigned, so that a sanitized build has no overflow to
+  // check; the last few bytes are the eight that end the run, when it has eight.
   const std::uint64_t eight = 0x0101010101010101ULL * c;
-  std::uint64_t differs = 0;
-  int x = x1;
-  for (; x + 7 <= x2; x += 8) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, row + x, sizeof bytes);
-    differs |= bytes ^ eight;
-  }
-  for (; x <= x2; ++x) differs |= row[x] ^ c;
-  if (differs == 0) return;
+  std::uint8_t* const run = row + x1;
   const auto length = static_cast<std::size_t>(x2 - x1 + 1);
-  std::memset(row + x1, c, length);
+  const auto differing = [&](std::size_t at) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, run + at, sizeof bytes);
+    return bytes ^ eight;
+  };
+  std::uint64_t differs = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) differs |= differing(i);
+  if (i < length && length >= 8)
+    differs |= differing(length - 8);
+  else
+    for (; i < length; ++i) differs |= run[i] ^ c;
+  if (differs == 0) return;
+  std::memset(run, c, length);
   screen.rowChanged[y] = true;
   screen.changed = true;
   // Only rows that cross an intact area need the columns looked at: of each
