@@ -201,6 +201,30 @@ TEST_F(Services, BoxesAreClippedToTheScreen) {
   EXPECT_EQ(litPixels(), 40 + 80 - 1);
 }
 
+// A fill compares its rows eight bytes a load, the last load overlapping the
+// one before: one pixel out of colour anywhere in a run, of any length and
+// start, must still repaint the run and mark its row; a run already in its
+// colour must not.
+TEST_F(Services, AFillFindsOnePixelOutOfColourAnywhereInItsRun) {
+  const int row = 100;
+  for (const int start : {0, 3, 8, 613})
+    for (int length = 1; length <= 27; ++length)
+      for (int odd = -1; odd < length; ++odd) {
+        clearScreen();
+        fillBox(start, row, start + length - 1, row, 6);
+        if (odd >= 0) screen.pixels[row][start + odd] = 2;
+        std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), false);
+        screen.changed = false;
+        fillBox(start, row, start + length - 1, row, 6);
+        const bool due = odd >= 0;
+        ASSERT_EQ(screen.rowChanged[row], due) << "start " << start << ", length " << length << ", pixel " << odd;
+        ASSERT_EQ(screen.changed, due) << "start " << start << ", length " << length << ", pixel " << odd;
+        for (int x = std::max(start - 1, 0); x <= std::min(start + length, screenWidth - 1); ++x) {
+          ASSERT_EQ(pixelAt(x, row), x >= start && x < start + length ? 6 : 0) << "x " << x << ", length " << length;
+        }
+      }
+}
+
 TEST_F(Services, ClearScreenAndGraphicsModeLeaveColourZero) {
   fillBox(0, 0, 639, 479, 9);
   clearScreen();
