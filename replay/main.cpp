@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "hosts/script/body_report.h"
+#include "runs/body_report.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "replay/gif_writer.h"

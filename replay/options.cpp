@@ -4,8 +4,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "hosts/script/run_file.h"
-#include "hosts/script/run_values.h"
+#include "runs/run_file.h"
+#include "runs/run_values.h"
 #include "replay/printable.h"
 
 namespace gravbox::replay {

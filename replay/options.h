@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/script/run_values.h"
+#include "runs/run_values.h"
 
 namespace gravbox::replay {
 
@@ -76,6 +76,6 @@ using KeyFileReader = std::function<bool(const std::string& name, std::string& t
 // keys come before the command line's at the same pass.
 ParsedOptions parseOptions(std::span<const char* const> args, const KeyFileReader& readKeys);
 
-// keyNamed, the key names of PASS:KEY, comes from hosts/script/run_values.h.
+// keyNamed, the key names of PASS:KEY, comes from runs/run_values.h.
 
 }  // namespace gravbox::replay

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/script/body_report.h"
+#include "runs/body_report.h"
 #include "state/program_state.h"
 
 namespace gravbox {

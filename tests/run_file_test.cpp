@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/script/run_file.h"
-#include "hosts/script/run_values.h"
+#include "runs/run_file.h"
+#include "runs/run_values.h"
 
 namespace gravbox {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "hosts/script/run_values.h"
+#include "runs/run_values.h"
 
 namespace gravbox {
 namespace {

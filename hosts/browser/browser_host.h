@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "hosts/script/scripted_key.h"
-#include "hosts/script/scripted_run.h"
+#include "runs/scripted_key.h"
+#include "runs/scripted_run.h"
 #include "platform/host.h"
 
 namespace gravbox {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/script/run_values.h"
+#include "runs/run_values.h"
 
 namespace gravbox {
 

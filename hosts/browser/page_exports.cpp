@@ -15,8 +15,8 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
-#include "hosts/script/body_report.h"
-#include "hosts/script/run_file.h"
+#include "runs/body_report.h"
+#include "runs/run_file.h"
 #include "platform/framebuffer.h"
 #include "platform/vga_palette.h"
 #include "platform/platform_state.h"

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "platform/host.h"
-#include "hosts/script/scripted_key.h"
-#include "hosts/script/scripted_run.h"
+#include "runs/scripted_key.h"
+#include "runs/scripted_run.h"
 #include "platform/keyboard.h"
 #include "simulation/step.h"
 

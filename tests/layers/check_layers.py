@@ -15,11 +15,11 @@ LAYERS = [
     ("panel", ["scenarios", "state", "platform"]),
     ("simulation", ["instruments", "state", "platform"]),
     ("shell", ["simulation", "panel", "scenarios", "instruments", "state", "platform"]),
-    ("hosts/script", ["state", "platform"]),
-    ("hosts/headless", ["hosts/script", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
+    ("runs", ["state", "platform"]),
+    ("hosts/headless", ["runs", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
     ("hosts/window", ["shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
-    ("hosts/browser", ["hosts/script", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
-    ("replay", ["hosts/headless", "hosts/script", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
+    ("hosts/browser", ["runs", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
+    ("replay", ["hosts/headless", "runs", "shell", "simulation", "panel", "scenarios", "instruments", "state", "platform"]),
 ]
 # Tools over everything: they may include any layer, and no layer includes them.
 TOOLS = ["tests", "bench"]

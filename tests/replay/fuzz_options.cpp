@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/script/run_file.h"
+#include "runs/run_file.h"
 #include "replay/options.h"
 #include "option_arguments.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/script/run_values.h"
+#include "runs/run_values.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/script/scripted_key.h"
+#include "runs/scripted_key.h"
 
 namespace gravbox {
 

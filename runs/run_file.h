@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/script/scripted_key.h"
+#include "runs/scripted_key.h"
 
 namespace gravbox {
 

@@ -1,10 +1,10 @@
-#include "hosts/script/run_file.h"
+#include "runs/run_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <span>
 
-#include "hosts/script/run_values.h"
+#include "runs/run_values.h"
 
 namespace gravbox {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "hosts/script/scripted_key.h"
+#include "runs/scripted_key.h"
 
 namespace gravbox {
 

@@ -1,4 +1,4 @@
-#include "hosts/script/body_report.h"
+#include "runs/body_report.h"
 
 #include <cstdio>
 
