@@ -32,10 +32,8 @@ float heading(float vx, float vy) {
 }  // namespace
 
 void placeGaugeCentre(int i, GaugeLook& look) {
-  const int row = i / gaugesPerRow;
-  const int column = i - gaugesPerRow * row;
-  look.cx = gaugeCellSpacing * static_cast<float>(column) + worldWidth - firstGaugeLeftOfWorldEdge;
-  look.cy = gaugeCellSpacing * static_cast<float>(row) + firstGaugeY;
+  look.cx = gaugeCentreX(i, worldWidth);
+  look.cy = gaugeCentreY(i);
 }
 
 GaugeLook gaugeLook(int i) {

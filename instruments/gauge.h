@@ -22,6 +22,12 @@ inline constexpr int gaugeOutlineHalfWidth = 17;
 inline constexpr int gaugeFaceHalfWidth = 16;
 inline constexpr float needleLength = 8.0F;
 
+// The centre of body i's cell in a world `width` wide.
+constexpr float gaugeCentreX(int i, float width) {
+  return gaugeCellSpacing * static_cast<float>(i % gaugesPerRow) + width - firstGaugeLeftOfWorldEdge;
+}
+constexpr float gaugeCentreY(int i) { return gaugeCellSpacing * static_cast<float>(i / gaugesPerRow) + firstGaugeY; }
+
 // No needle end lies farther from a whole-pixel centre than this on either
 // axis: the length rounded up, since the end is rounded to the nearest pixel.
 inline constexpr int needleEndReach =

@@ -27,13 +27,6 @@ constexpr SwitchButton switchButtons[] = {
     {haltRow, &halted, &haltNormal, &haltLit},
 };
 
-// The panel hangs 16 pixels left of the world's right edge; each row is 16
-// pixels high, row 0's top at 280, and a picture stands 10 pixels into its row.
-constexpr float panelLeftOfWorldEdge = 16.0F;
-constexpr int rowHeight = 16;
-constexpr int rowZeroTop = 280;
-constexpr int pictureTopInRow = 10;
-
 void drawSwitchButton(const SwitchButton& button, int left, int top) {
   // Drawing a switch button is one of the moments at which a pending fault ends the program.
   endOnPendingFault();
@@ -49,8 +42,7 @@ void drawSwitchButton(const SwitchButton& button, int left, int top) {
 void drawButton() {
   const int row = roundToInt(commandIndex);
   const int panelLeft = roundToInt(worldWidth - panelLeftOfWorldEdge);
-  const int rowTop = rowHeight * row + rowZeroTop;
-  const int top = rowTop + pictureTopInRow;
+  const int top = pictureTop(row);
 
   if (row == eraseRow) {
     drawPicture(eraseFlash, panelLeft, top);

@@ -13,6 +13,17 @@ inline constexpr int gaugesRow = commandNumber('g'), trailsRow = commandNumber('
                      frictionRow = commandNumber('f');
 inline constexpr int eraseRow = commandNumber('e'), haltRow = commandNumber('h'), exitRow = commandNumber('x');
 
+// The panel hangs 16 pixels left of the world's right edge: that column is
+// just left of every picture. Each row is 16 pixels high, row 0's top at 280,
+// and a picture stands 10 pixels into its row.
+inline constexpr float panelLeftOfWorldEdge = 16.0F;
+inline constexpr int panelRowHeight = 16;
+inline constexpr int panelRowZeroTop = 280;
+inline constexpr int pictureTopInRow = 10;
+
+// The top of the picture in panel row `row`.
+constexpr int pictureTop(int row) { return panelRowHeight * row + panelRowZeroTop + pictureTopInRow; }
+
 // Draws the button of panel row commandIndex in that row.
 void drawButton();
 

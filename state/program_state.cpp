@@ -18,8 +18,8 @@ int lastBodyIndex() { return roundToInt(lastBody); }
 
 void setWorldConstants() {
   pi = 3.1415926F;
-  worldWidth = 480.0F;
-  worldHeight = 480.0F;
+  worldWidth = startingWorldWidth;
+  worldHeight = startingWorldHeight;
 }
 
 void toggle(float& aSwitch) { aSwitch = std::fabs(aSwitch - 1.0F); }

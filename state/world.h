@@ -15,6 +15,11 @@ struct World {
   float lastBody;
 };
 
+// The world's size as start-up sets it. The screen places of the panel and
+// the gauges follow from the width.
+inline constexpr float startingWorldWidth = 480.0F;
+inline constexpr float startingWorldHeight = 480.0F;
+
 // pi and the size of the world, as start-up sets them; the tests and
 // benchmarks that build a world of their own call it too.
 void setWorldConstants();

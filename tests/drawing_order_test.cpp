@@ -15,6 +15,7 @@
 #include "platform/framebuffer.h"
 #include "platform/rounding.h"
 #include "scenarios/clear_world.h"
+#include "screen_layout.h"
 #include "simulation/step.h"
 #include "state/program_state.h"
 
@@ -64,10 +65,6 @@ std::vector<Drawing> kinds(const Calls& calls) {
   for (const DrawingCall& c : calls) k.push_back(c.what);
   return k;
 }
-
-// The panel's picture column.
-constexpr int panelLeft = 464;
-int pictureTop(int row) { return 16 * row + 290; }
 
 Calls drawnButton(int row) {
   return record([row] {
@@ -155,10 +152,10 @@ TEST(DrawingOrder, TheFastPassDrawsEachGaugeRightAfterItsPixelsOrNotAtAll) {
     ASSERT_LT(k + 1, calls.size());
     EXPECT_EQ(calls[k++], (DrawingCall{Drawing::setPixel, b.prevX, b.prevY, 0, 0, roundToInt(showTrails)}));
     EXPECT_EQ(calls[k++], (DrawingCall{Drawing::setPixel, b.x, b.y, 0, 0, roundToInt(bodyColour(i))}));
-    const double cx = 478 + 36 * (i % 4), cy = 36 + 36 * (i / 4);
+    const GaugeCentre c = gaugeCentre(i);
     for (; k < calls.size() && calls[k].what != Drawing::setPixel; ++k, ++gaugeCalls) {
-      for (const double x : {calls[k].x1, calls[k].x2}) EXPECT_LE(std::abs(x - cx), 17.0);
-      for (const double y : {calls[k].y1, calls[k].y2}) EXPECT_LE(std::abs(y - cy), 17.0);
+      for (const double x : {calls[k].x1, calls[k].x2}) EXPECT_LE(std::abs(x - c.x), gaugeOutlineHalfWidth);
+      for (const double y : {calls[k].y1, calls[k].y2}) EXPECT_LE(std::abs(y - c.y), gaugeOutlineHalfWidth);
     }
   }
   EXPECT_EQ(k, calls.size());

@@ -17,14 +17,11 @@
 #include "platform/platform_state.h"
 #include "hosts/headless/headless_host.h"
 #include "state/program_state.h"
+#include "screen_layout.h"
 #include "sim_world.h"
 
 namespace gravbox {
 namespace {
-
-// Centre of body i's gauge with a 480-pixel world.
-int centreX(int i) { return 478 + 36 * (i % 4); }
-int centreY(int i) { return 36 + 36 * (i / 4); }
 
 // What a gauge's face shows: the lit pixels, which should be one needle.
 struct Needle {
@@ -36,7 +33,7 @@ struct Needle {
 };
 
 Needle needleOf(int i) {
-  const int cx = centreX(i), cy = centreY(i);
+  const auto [cx, cy] = gaugeCentre(i);
   Needle n{cx, cy, 0, 0, true, pixelAt(cx, cy) != 0};
   int farthest = -1;
   for (int y = cy - 16; y <= cy + 16; ++y)
@@ -109,7 +106,8 @@ TEST_F(Gauge, NeedlePointsAlongTheVelocity) {
     drawGauge(c.body);
 
     const Needle n = needleOf(c.body);
-    const int length = std::max(std::abs(c.endX - centreX(c.body)), std::abs(c.endY - centreY(c.body)));
+    const GaugeCentre centre = gaugeCentre(c.body);
+    const int length = std::max(std::abs(c.endX - centre.x), std::abs(c.endY - centre.y));
     SCOPED_TRACE(testing::Message() << "body " << c.body << " velocity (" << c.vx << ", " << c.vy
                                     << ") colorBodies " << c.colorBodies);
     EXPECT_EQ(n.endX, c.endX);
@@ -125,9 +123,6 @@ TEST_F(Gauge, NeedlePointsAlongTheVelocity) {
   }
 }
 
-// Every pixel of the screen against the grid worked out cell by cell: 4 x 4
-// cells 36 pixels apart from (461, 19), each a 35-pixel white square with a
-// black face, and one blank column and row between neighbours.
 // The needle's end found without the trigonometry must be the end that the
 // full look rounds to, whenever it claims to know it: over random directions
 // and sizes, and over directions chosen to put an end within a hair of a half.
@@ -170,6 +165,9 @@ TEST_F(Gauge, APredictedNeedleEndIsTheRoundedEndOfTheFullLook) {
   EXPECT_GT(declined, 0) << "the near-half directions must be left to the full look";
 }
 
+// Every pixel of the screen against the grid worked out cell by cell: 4 x 4
+// cells 36 pixels apart from (461, 19), each a 35-pixel white square with a
+// black face, and one blank column and row between neighbours.
 TEST_F(Gauge, FifteenGaugesFillTheirCellsAndNothingElse) {
   smearScreen();
   for (int i = 0; i <= 14; ++i) drawGauge(i);  // all at rest: the needle is the centre pixel
@@ -195,7 +193,7 @@ TEST_F(Gauge, FifteenGaugesFillTheirCellsAndNothingElse) {
         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << pixelAt(x, y) << ", not " << expected;
     }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(pixelAt(586, 144), 7);  // the sixteenth cell stays as it was
+  EXPECT_EQ(pixelAt(gaugeCentre(15).x, gaugeCentre(15).y), 7);  // the sixteenth cell stays as it was
 }
 
 
@@ -234,7 +232,7 @@ struct GaugeArea {
 };
 
 bool outlineWhite(int i) {
-  const int cx = centreX(i), cy = centreY(i);
+  const auto [cx, cy] = gaugeCentre(i);
   for (int k = -17; k <= 17; ++k)
     if (pixelAt(cx + k, cy - 17) != 15 || pixelAt(cx + k, cy + 17) != 15 || pixelAt(cx - 17, cy + k) != 15 ||
         pixelAt(cx + 17, cy + k) != 15)
@@ -262,8 +260,8 @@ TEST(GaugeLoop, GaugesAppearInTheFirstStepAfterG) {
       SCOPED_TRACE(testing::Message() << "body " << i);
       EXPECT_TRUE(outlineWhite(i));
       const Needle n = needleOf(i);
-      EXPECT_EQ(n.endX, i == 0 ? 484 : centreX(i) + 8);
-      EXPECT_EQ(n.endY, i == 0 ? 42 : centreY(i));
+      EXPECT_EQ(n.endX, i == 0 ? 484 : gaugeCentre(i).x + 8);
+      EXPECT_EQ(n.endY, i == 0 ? 42 : gaugeCentre(i).y);
       EXPECT_EQ(n.colour, 15 - i);
       EXPECT_TRUE(n.oneColour);
     }
@@ -271,7 +269,7 @@ TEST(GaugeLoop, GaugesAppearInTheFirstStepAfterG) {
   run.run();
   EXPECT_TRUE(blankBefore);  // start-up draws nothing there
   EXPECT_TRUE(looked);
-  EXPECT_EQ(pixelAt(586, 144), 0);  // the sixteenth cell
+  EXPECT_EQ(pixelAt(gaugeCentre(15).x, gaugeCentre(15).y), 0);  // the sixteenth cell
 }
 
 TEST(GaugeLoop, GaugesOffKeepTheirLastPicture) {

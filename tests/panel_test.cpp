@@ -12,13 +12,11 @@
 #include "panel_checks.h"
 #include "platform/faults.h"
 #include "hosts/headless/headless_host.h"
+#include "screen_layout.h"
 #include "state/program_state.h"
 
 namespace gravbox {
 namespace {
-
-constexpr int panelLeft = 464;
-constexpr int pictureTop(int row) { return 16 * row + 290; }
 
 struct Button {
   int row;
@@ -49,7 +47,7 @@ const Rect wholeScreen{0, 0, screenWidth - 1, screenHeight - 1};
 // Right of the world and below the gauges: the panel and all around it.
 const Rect panelSurroundings{460, 170, screenWidth - 1, screenHeight - 1};
 const Rect emptyRows{460, 386, screenWidth - 1, 417};
-const Rect columnBeforePanel{464, 290, 464, 460};
+const Rect columnBeforePanel{panelLeft, pictureTop(0), panelLeft, 460};
 
 bool allMarker(const Rect& r) { return changedOutside(r, {}) == 0; }
 

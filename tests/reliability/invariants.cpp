@@ -12,6 +12,7 @@
 #include "instruments/gauge.h"
 #include "panel/picture_catalogue.h"
 #include "platform/faults.h"
+#include "screen_layout.h"
 #include "state/program_state.h"
 
 namespace gravbox::reliability {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int bodiesInUse = 15;
 constexpr int frameColour = 11;
-constexpr int panelLeft = 464;
 constexpr int gaugeOutline = 15;
 constexpr int outline = gaugeOutlineHalfWidth;  // from the centre
 // No pixel of the rounded needle lies farther from the centre than its
@@ -50,12 +50,12 @@ struct CellRule {
 };
 constexpr CellRule cellRule;
 
-constexpr int pictureTop(int row) { return 16 * row + 290; }
-
-struct GaugeCell {
-  int cx, cy;
-};
-constexpr GaugeCell gaugeCell(int i) { return {36 * (i % 4) + 478, 36 * (i / 4) + 36}; }
+// The gauge grid: square cells a pitch apart, cell 0's outline at its top
+// left corner and that of cell 15, which no body has, at its bottom right.
+constexpr int cellPitch = gaugeCentre(1).x - gaugeCentre(0).x;
+static_assert(gaugeCentre(gaugesPerRow).y - gaugeCentre(0).y == cellPitch, "square cells");
+constexpr int gridLeft = gaugeCentre(0).x - outline, gridTop = gaugeCentre(0).y - outline;
+constexpr int gridRight = gaugeCentre(15).x + outline, gridBottom = gaugeCentre(15).y + outline;
 
 constexpr bool onBox(int x, int y, int x1, int y1, int x2, int y2) {
   const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
@@ -106,10 +106,14 @@ void describe(int x, int y, char* out, std::size_t size) {
   else if (onBox(x, y, 21, 21, 458, 458)) what = "the line between the frame lines";
   else if (onBox(x, y, 23, 23, 456, 456)) what = "the margin inside the frame";
   else if (x >= 24 && x <= 455 && y >= 24 && y <= 455) what = "the world";
-  else if (x >= 569 && x <= 603 && y >= 127 && y <= 161) what = "gauge cell 15 (row 3, column 3), which no body has";
-  else if (x >= 461 && x <= 603 && y >= 19 && y <= 161) what = "the gauge grid";
+  else if (x >= gridRight - 2 * outline && x <= gridRight && y >= gridBottom - 2 * outline && y <= gridBottom)
+    what = "gauge cell 15 (row 3, column 3), which no body has";
+  else if (x >= gridLeft && x <= gridRight && y >= gridTop && y <= gridBottom) what = "the gauge grid";
   else if (x > panelLeft && y >= pictureTop(6) && y < pictureTop(8)) what = "the empty panel rows 6 and 7";
-  else if (x == panelLeft && y >= pictureTop(1) && y < pictureTop(10)) what = "the column x = 464 left of the panel";
+  else if (x == panelLeft && y >= pictureTop(1) && y < pictureTop(10)) {
+    std::snprintf(out, size, "the column x = %d left of the panel", panelLeft);
+    return;
+  }
   else if (x > panelLeft && y >= pictureTop(1) && y < pictureTop(10)) what = "the panel beside its buttons";
   std::snprintf(out, size, "%s", what);
 }
@@ -195,9 +199,9 @@ void InvariantChecker::blankAt(float x, float y) {
 int InvariantChecker::referenceColour(int x, int y) const {
   if (gaugesDrawn_) {
     for (int i = 0; i < bodiesInUse; ++i) {
-      const GaugeCell c = gaugeCell(i);
-      if (onBox(x, y, c.cx - outline, c.cy - outline, c.cx + outline, c.cy + outline)) return gaugeOutline;
-      if (x == c.cx && y == c.cy) return needleColour_[i];
+      const GaugeCentre c = gaugeCentre(i);
+      if (onBox(x, y, c.x - outline, c.y - outline, c.x + outline, c.y + outline)) return gaugeOutline;
+      if (x == c.x && y == c.y) return needleColour_[i];
     }
   }
   return reference_[y][x];
@@ -223,7 +227,9 @@ void InvariantChecker::followPass(const Key& taken) {
     }
   }
   // A redrawn button has its picture back whole: no blank of it survives.
-  if (redrawnRow != 0) unmarkRect(panelLeft + 1, pictureTop(redrawnRow), 561, pictureTop(redrawnRow) + 15);
+  if (redrawnRow != 0)
+    unmarkRect(panelLeft + 1, pictureTop(redrawnRow), panelLeft + frictionNormal.width,
+               pictureTop(redrawnRow) + pictureHeight - 1);
 
   const bool stepRan = model_.halted == 0.0F && command != 9;
   if (stepRan) {
@@ -232,8 +238,8 @@ void InvariantChecker::followPass(const Key& taken) {
       gaugesDrawn_ = true;
       for (int i = 0; i < bodiesInUse; ++i) {
         needleColour_[i] = static_cast<int>(15.0F - model_.colorBodies * static_cast<float>(i));
-        const GaugeCell c = gaugeCell(i);
-        unmarkRect(c.cx - outline, c.cy - outline, c.cx + outline, c.cy + outline);
+        const GaugeCentre c = gaugeCentre(i);
+        unmarkRect(c.x - outline, c.y - outline, c.x + outline, c.y + outline);
       }
     }
   }
@@ -358,10 +364,10 @@ bool InvariantChecker::checkRowAgainstReference(int y, int x1, int x2) {
 // colour from the centre no farther than its length reaches.
 bool InvariantChecker::checkGaugeCells(const bool* rows) {
   for (int i = 0; i < bodiesInUse; ++i) {
-    const GaugeCell c = gaugeCell(i);
+    const GaugeCentre c = gaugeCentre(i);
     if (rows != nullptr) {
       bool crossed = false;
-      for (int y = c.cy - outline; y <= c.cy + outline; ++y) crossed = crossed || rows[y];
+      for (int y = c.y - outline; y <= c.y + outline; ++y) crossed = crossed || rows[y];
       if (!crossed) continue;
     }
     const auto needle = static_cast<std::uint8_t>(needleColour_[i]);
@@ -372,7 +378,7 @@ bool InvariantChecker::checkGaugeCells(const bool* rows) {
     // Gathered by column over the rows, and only then into one byte.
     std::uint8_t badColumns[cellWidth] = {};
     for (int r = 0; r < cellWidth; ++r) {
-      const std::uint8_t* row = screen.pixels[c.cy - outline + r] + c.cx - outline;
+      const std::uint8_t* row = screen.pixels[c.y - outline + r] + c.x - outline;
       const std::uint8_t* fixed = cellRule.fixed[r];
       const std::uint8_t* only = cellRule.needleOnly[r];
       const std::uint8_t* may = cellRule.needleMay[r];
@@ -390,10 +396,10 @@ bool InvariantChecker::checkGaugeCells(const bool* rows) {
 }
 
 bool InvariantChecker::checkGaugeCellSlowly(int i) {
-  const GaugeCell c = gaugeCell(i);
+  const GaugeCentre c = gaugeCentre(i);
   for (int dy = -outline; dy <= outline; ++dy)
     for (int dx = -outline; dx <= outline; ++dx) {
-      const int x = c.cx + dx, y = c.cy + dy;
+      const int x = c.x + dx, y = c.y + dy;
       const int p = pixelAt(x, y);
       const bool onOutline = dx == -outline || dx == outline || dy == -outline || dy == outline;
       bool fine = false;
@@ -423,10 +429,10 @@ struct ReferenceMasks {
       for (int gaugeRow = 0; gaugeRow <= noGaugeRow; ++gaugeRow)
         for (int x = 0; x < screenWidth; ++x) {
           bool held = world == 0 || x < 24 || x > 455;
-          if (gaugeRow < noGaugeRow && x >= 461 && x <= 603) {
-            const int column = (x - 461) / 36;
-            const bool inCell = (x - 461) % 36 <= 34;
-            if (inCell && 4 * gaugeRow + column < bodiesInUse) held = false;
+          if (gaugeRow < noGaugeRow && x >= gridLeft && x <= gridRight) {
+            const int column = (x - gridLeft) / cellPitch;
+            const bool inCell = (x - gridLeft) % cellPitch < cellWidth;
+            if (inCell && gaugesPerRow * gaugeRow + column < bodiesInUse) held = false;
           }
           mask[world][gaugeRow][x] = held ? 0xFF : 0;
         }
@@ -441,8 +447,8 @@ bool InvariantChecker::checkScreen(const bool* rows) {
   for (int y = 0; y < screenHeight; ++y) {
     if (rows != nullptr && !rows[y]) continue;
     const bool inWorldRows = y >= 24 && y <= 455;
-    const bool inGaugeRow = gaugesDrawn_ && y >= 19 && y <= 161 && (y - 19) % 36 <= 34;
-    const std::uint8_t* held = referenceMasks.mask[inWorldRows][inGaugeRow ? (y - 19) / 36 : noGaugeRow];
+    const bool inGaugeRow = gaugesDrawn_ && y >= gridTop && y <= gridBottom && (y - gridTop) % cellPitch < cellWidth;
+    const std::uint8_t* held = referenceMasks.mask[inWorldRows][inGaugeRow ? (y - gridTop) / cellPitch : noGaugeRow];
     const std::uint8_t* shown = screen.pixels[y];
     const std::uint8_t* want = reference_[y];
     std::uint8_t differs = 0;  // an OR of masked XORs: vectorized, and no library call
@@ -472,15 +478,16 @@ bool InvariantChecker::checkRow(int y, bool inWorldRows, bool inGaugeRow) {
     x = 456;
   }
   if (inGaugeRow) {
-    const int gaugeRow = (y - 19) / 36;
-    if (!checkRowAgainstReference(y, x, 460)) return false;
-    for (int column = 0; column < 4; ++column) {
-      const int left = 461 + 36 * column;
-      const bool hasBody = 4 * gaugeRow + column < bodiesInUse;
-      if (!hasBody && !checkRowAgainstReference(y, left, left + 34)) return false;
-      if (column < 3 && !checkRowAgainstReference(y, left + 35, left + 35)) return false;
+    const int gaugeRow = (y - gridTop) / cellPitch;
+    if (!checkRowAgainstReference(y, x, gridLeft - 1)) return false;
+    for (int column = 0; column < gaugesPerRow; ++column) {
+      const int left = gridLeft + cellPitch * column;
+      const bool hasBody = gaugesPerRow * gaugeRow + column < bodiesInUse;
+      if (!hasBody && !checkRowAgainstReference(y, left, left + cellWidth - 1)) return false;
+      const bool gapAfter = column < gaugesPerRow - 1;
+      if (gapAfter && !checkRowAgainstReference(y, left + cellWidth, left + cellPitch - 1)) return false;
     }
-    x = 604;
+    x = gridRight + 1;
   }
   return checkRowAgainstReference(y, x, screenWidth - 1);
 }

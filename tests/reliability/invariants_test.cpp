@@ -14,6 +14,7 @@
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/rounding.h"
+#include "screen_layout.h"
 #include "shell/main_loop.h"
 #include "state/program_state.h"
 
@@ -41,6 +42,11 @@ class Stepper {
 };
 
 void setPixelByHand(int x, int y, int colour) { screen.pixels[y][x] = static_cast<std::uint8_t>(colour); }
+// A pixel dx, dy from the centre of gauge i's cell.
+void setGaugePixelByHand(int i, int dx, int dy, int colour) {
+  setPixelByHand(gaugeCentre(i).x + dx, gaugeCentre(i).y + dy, colour);
+}
+constexpr int outline = gaugeOutlineHalfWidth;
 
 TEST(InvariantChecker, StartUpAndOrdinaryPassesHold) {
   Stepper s;
@@ -64,18 +70,18 @@ TEST(InvariantChecker, ReportsEachCorruptionWithWhereItIs) {
       {"a pixel off every drawn area", [] { setPixelByHand(5, 5, 3); }, "(5, 5) in outside every drawn area is colour 3"},
       {"a pixel right of the panel", [] { setPixelByHand(600, 470, 1); }, "outside every drawn area"},
       {"a pixel in the empty panel rows", [] { setPixelByHand(500, 400, 1); }, "the empty panel rows 6 and 7"},
-      {"a pixel in the column left of the panel", [] { setPixelByHand(464, 350, 2); }, "the column x = 464"},
-      {"a pixel in the gauge cell of no body", [] { setPixelByHand(586, 144, 15); }, "gauge cell 15"},
-      {"a pixel between two gauges", [] { setPixelByHand(496, 30, 15); }, "the gauge grid"},
+      {"a pixel in the column left of the panel", [] { setPixelByHand(panelLeft, 350, 2); }, "left of the panel"},
+      {"a pixel in the gauge cell of no body", [] { setGaugePixelByHand(15, 0, 0, 15); }, "gauge cell 15"},
+      {"a pixel between two gauges", [] { setGaugePixelByHand(0, outline + 1, -6, 15); }, "the gauge grid"},
       {"a frame pixel blanked with no capture", [] { setPixelByHand(20, 200, 0); }, "the outer frame line is colour 0, not 11"},
       {"a frame pixel in another colour", [] { setPixelByHand(300, 457, 12); }, "the inner frame line"},
       {"a pixel between the frame lines", [] { setPixelByHand(21, 200, 11); }, "between the frame lines"},
       {"a pixel of the margin inside the frame", [] { setPixelByHand(23, 100, 15); }, "the margin inside the frame"},
       {"a pixel of a button", [] { setPixelByHand(470, 310, pixelAt(470, 310) ^ 1); }, "the GAUGES button"},
       {"a pixel of the HALT button", [] { setPixelByHand(500, 425, pixelAt(500, 425) ^ 4); }, "the HALT button"},
-      {"a gauge outline pixel", [] { setPixelByHand(461, 30, 0); }, "gauge 0's outline"},
-      {"a gauge face pixel beyond the needle", [] { setPixelByHand(478 + 14, 36 + 14, 3); }, "gauge 0's face"},
-      {"a needle in another colour", [] { setPixelByHand(514, 72, 3); }, "gauge 5's face is colour 3 (needle colour 10)"},
+      {"a gauge outline pixel", [] { setGaugePixelByHand(0, -outline, -6, 0); }, "gauge 0's outline"},
+      {"a gauge face pixel beyond the needle", [] { setGaugePixelByHand(0, 14, 14, 3); }, "gauge 0's face"},
+      {"a needle in another colour", [] { setGaugePixelByHand(5, 0, 0, 3); }, "gauge 5's face is colour 3 (needle colour 10)"},
       {"a switch holding 2", [] { showTrails = 2.0F; }, "switch showTrails holds 2"},
       {"a switch flipped with no key", [] { showGauges = 0.0F; }, "showGauges is 0, but the keys taken make it 1"},
       {"commandIndex between commands", [] { commandIndex = 3.5F; }, "commandIndex holds 3.5"},
