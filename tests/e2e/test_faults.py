@@ -12,7 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import GAUGES, PANEL, WORLD, XSession, button, wait_for_exit  # noqa: E402
+from xsession import GAUGES, PANEL, WORLD, XSession, button, changed, shows_bodies, wait_for_exit  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
 # The same window program with a division by zero made at its first pass (a test build).
@@ -85,14 +85,6 @@ def send_wm_delete_window(display, window):
         raise RuntimeError("XSendEvent failed")
 
 
-def shows_bodies(x):
-    return x.wait_for(lambda s: s.count(*WORLD, lambda c: c != 0) > 0, "the bodies on the screen")
-
-
-def changed(name, before):
-    return lambda s: s.region(*button(name)) != before.region(*button(name))
-
-
 def close_with_alt_f4(x, p, wid):
     """Alt+F4 to the window manager, again while the program runs: on a loaded machine
     a window manager that has just started may not yet have taken its key bindings."""
@@ -128,7 +120,7 @@ class FaultPathTest(unittest.TestCase):
             with self.subTest(name), XSession(window_manager=window_manager) as x, HeldServer(x.display):
                 p = x.start(PROGRAM)
                 wid = x.wait_for_window()
-                shows_bodies(x)
+                x.wait_for(shows_bodies, "the bodies on the screen")
                 end(x, p, wid)
                 self.assertEqual(wait_for_exit(p, 5.0), 0)
                 self.assertEqual(p.stderr.read(), b"")
@@ -139,7 +131,7 @@ class FaultPathTest(unittest.TestCase):
         with XSession() as x, HeldServer(x.display):
             self.assertTrue(x.caps_lock_is_off())
             p = x.start(FAULT_INJECTED)
-            shows_bodies(x)
+            x.wait_for(shows_bodies, "the bodies on the screen")
             x.key("q", "shift+g", "Up", "F5")
             # Every key that a recognised one could follow ends the program here, so
             # what shows that these were taken is time in the program: new pictures.
@@ -163,7 +155,7 @@ class FaultPathTest(unittest.TestCase):
         with XSession() as x, HeldServer(x.display):
             self.assertTrue(x.caps_lock_is_off())
             p = x.start(PROGRAM)
-            running = shows_bodies(x)
+            running = x.wait_for(shows_bodies, "the bodies on the screen")
             x.key("h")
             halted = x.wait_for(changed("HALT", running), "h lights HALT")
             x.key("g")

@@ -5,17 +5,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import WORLD, XSession, button  # noqa: E402
+from xsession import WORLD, XSession, changed  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
 
 
 def lit(screen):
     return screen.count(*WORLD, lambda p: p != 0)
-
-
-def changed(name, before):
-    return lambda s: s.region(*button(name)) != before.region(*button(name))
 
 
 class SimulationTest(unittest.TestCase):

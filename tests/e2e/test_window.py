@@ -13,18 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import GAUGES, PANEL, WORLD, XSession, button, replay_screen, wait_for_exit  # noqa: E402
+from xsession import GAUGES, XSession, button, changed, replay_screen, shows_bodies, wait_for_exit  # noqa: E402
 
 PROGRAM = os.environ.get("GRAVBOX", "gravbox")
-
-
-def shows_bodies(s, left=0, top=0, scale=1):
-    x1, y1, x2, y2 = WORLD
-    return s.count(left + x1 * scale, top + y1 * scale, left + x2 * scale, top + y2 * scale, lambda p: p != 0) > 0
-
-
-def changed(name, before):
-    return lambda s: s.region(*button(name)) != before.region(*button(name))
 
 
 def halted_and_erased():

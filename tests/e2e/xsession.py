@@ -34,6 +34,23 @@ def button(name):
     return (465, top, 464 + width, top + 15)
 
 
+def gauge_centre(i):
+    """The centre of body i's gauge: 4 x 4 cells 36 pixels apart."""
+    row, column = divmod(i, 4)
+    return 36 * column + 478, 36 * row + 36
+
+
+def shows_bodies(s, left=0, top=0, scale=1):
+    """Whether the inside of the world holds a lit pixel, in the picture shown at (left, top) scaled by scale."""
+    x1, y1, x2, y2 = WORLD
+    return s.count(left + x1 * scale, top + y1 * scale, left + x2 * scale, top + y2 * scale, lambda p: p != 0) > 0
+
+
+def changed(name, before):
+    """What to wait for: the button's pixels no longer those of the screenshot before."""
+    return lambda s: s.region(*button(name)) != before.region(*button(name))
+
+
 def replay_screen(*events, passes=3):
     """The screen of the headless replay after these keys ("pass:key")."""
     replay = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
