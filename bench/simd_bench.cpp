@@ -254,8 +254,12 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   const double draw = mean(placeAndDraw) - mean(place);
   const double drawFloorNs = mean(placeAndFloor) - mean(place);
   const double floors = mean(gravityFloor) + drawFloorNs + mean(move);
-  state.counters["step_ns"] = mean(stepOff);
-  state.counters["gauges_ns"] = mean(stepOn);
+  // Each figure as a counter, named for what it measures, and the ratios
+  // held; the table goes to standard error, so that standard output holds
+  // only the suite's own report (valid JSON with --benchmark_format=json).
+  state.counters["step_gauges_off_ns"] = mean(stepOff);
+  state.counters["step_gauges_on_ns"] = mean(stepOn);
+  state.counters["gauges_own_ns"] = mean(stepOn) - mean(stepOff);
   state.counters["gravity_ns"] = mean(gravity);
   state.counters["gravity_floor_ns"] = mean(gravityFloor);
   state.counters["gravity_friction_ns"] = mean(gravityFriction);
@@ -265,21 +269,26 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   state.counters["move_ns"] = mean(move);
   const struct {
     const char* name;
+    const char* counter;
     double value;
     const char* target;
   } held[] = {
-      {"gravity pass / SIMD floor (friction off, as in the orbits)", mean(gravity) / mean(gravityFloor), "<= 1.5"},
-      {"gravity pass / SIMD floor (friction on)", mean(gravityFriction) / mean(gravityFrictionFloor), "<= 1.5"},
-      {"draw pass / draw floor", draw / drawFloorNs, "<= 1.5"},
-      {"step, gauges off / (SIMD floor + draw floor + move)", mean(stepOff) / floors, "<= 1.5"},
-      {"step, gauges on / gauges off", mean(stepOn) / mean(stepOff), "<= 2"},
+      {"gravity pass / SIMD floor (friction off, as in the orbits)", "gravity_ratio", mean(gravity) / mean(gravityFloor),
+       "<= 1.5"},
+      {"gravity pass / SIMD floor (friction on)", "gravity_friction_ratio",
+       mean(gravityFriction) / mean(gravityFrictionFloor), "<= 1.5"},
+      {"draw pass / draw floor", "draw_ratio", draw / drawFloorNs, "<= 1.5"},
+      {"step, gauges off / (SIMD floor + draw floor + move)", "step_ratio", mean(stepOff) / floors, "<= 1.5"},
+      {"step, gauges on / gauges off", "gauges_ratio", mean(stepOn) / mean(stepOff), "<= 2"},
   };
-  std::printf("Figures held, %lld rounds in turns of %d each (ns: step %.1f, gravity %.1f / floor %.1f, "
-              "draw %.1f / floor %.1f, move %.1f):\n",
-              static_cast<long long>(state.iterations()), rounds, mean(stepOff), mean(gravity), mean(gravityFloor),
-              draw, drawFloorNs, mean(move));
-  for (const auto& f : held) std::printf("  %-56s %5.2f   target %s\n", f.name, f.value, f.target);
-  std::fflush(stdout);
+  for (const auto& f : held) state.counters[f.counter] = f.value;
+  std::fflush(stdout);  // the lines before the table, in order on a terminal
+  std::fprintf(stderr,
+               "Figures held, %lld rounds in turns of %d each (ns: step %.1f, with gauges %.1f, the gauges' own %.1f, "
+               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f, move %.1f):\n",
+               static_cast<long long>(state.iterations()), rounds, mean(stepOff), mean(stepOn),
+               mean(stepOn) - mean(stepOff), mean(gravity), mean(gravityFloor), draw, drawFloorNs, mean(move));
+  for (const auto& f : held) std::fprintf(stderr, "  %-56s %5.2f   target %s\n", f.name, f.value, f.target);
 #else
   state.SkipWithError("no SIMD floor kernel for this processor");
 #endif
