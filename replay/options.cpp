@@ -1,9 +1,8 @@
 #include "replay/options.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string_view>
 
+#include "runs/run_builder.h"
 #include "runs/run_file.h"
 #include "runs/run_values.h"
 #include "replay/printable.h"
@@ -16,20 +15,6 @@ bool isOption(std::string_view arg) {
   // "-3:g" is an event with a pass below 1, not an option.
   return arg.starts_with('-') && !(arg.size() >= 2 && arg[1] >= '0' && arg[1] <= '9');
 }
-
-OptionError optionError(ValueProblem problem) {
-  switch (problem) {
-    case ValueProblem::notANumber: return OptionError::notANumber;
-    case ValueProblem::notATimeOfDay: return OptionError::notATimeOfDay;
-    case ValueProblem::belowOne: return OptionError::belowOne;
-    case ValueProblem::malformedEvent: return OptionError::malformedEvent;
-    case ValueProblem::eventAfterLastPass: return OptionError::eventAfterLastPass;
-    case ValueProblem::none: break;
-  }
-  return OptionError::none;
-}
-
-bool byPass(const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; }
 
 class Parser {
  public:
@@ -67,21 +52,25 @@ class Parser {
     result_.error = error;
     result_.message = std::move(message);
   }
+  void fail(ValueError error) { fail(error.problem, std::move(error.message)); }
 
-  // Each option once: a second value would leave the run ambiguous.
+  // Each option once, as each value of a run.
   bool firstTime(std::string_view option, bool& seen) {
-    if (seen) fail(OptionError::repeatedOption, std::string(option) + " given twice");
+    if (seen) fail(givenTwice(option));
     seen = true;
     return result_.error == OptionError::none;
   }
 
-  std::optional<std::string_view> value(std::string_view option, const char* what) {
-    // A following option is a forgotten value, not a value.
-    if (next_ == args_.size() || std::string_view(args_[next_]).starts_with("--")) {
-      fail(OptionError::missingValue, std::string(option) + " needs " + what);
-      return std::nullopt;
-    }
+  // The argument after an option; a following option is a forgotten value, not a value.
+  std::optional<std::string_view> valueAfter() {
+    if (next_ == args_.size() || std::string_view(args_[next_]).starts_with("--")) return std::nullopt;
     return std::string_view(args_[next_++]);
+  }
+
+  std::optional<std::string_view> value(std::string_view option, const char* what) {
+    const auto text = valueAfter();
+    if (!text) fail(needsValue(option, what));
+    return text;
   }
 
   std::optional<std::string> fileName(std::string_view option) {
@@ -99,25 +88,17 @@ class Parser {
     if (!text) return std::nullopt;
     ValueError error;
     const auto n = countValue(option, *text, error);
-    if (!n) fail(optionError(error.problem), error.message);
+    if (!n) fail(std::move(error));
     return n;
   }
 
   void option(std::string_view arg) {
     Options& o = result_.options;
+    ValueError error;
     if (arg == "--time") {
-      if (!firstTime(arg, seenTime_)) return;
-      const auto text = value(arg, "a number of seconds");
-      if (!text) return;
-      ValueError error;
-      if (const auto seconds = timeOfDayValue(arg, *text, error)) {
-        o.timeOfDay = *seconds;
-      } else {
-        fail(optionError(error.problem), error.message);
-      }
+      if (!run_.time(arg, valueAfter(), error)) fail(std::move(error));
     } else if (arg == "--passes") {
-      if (!firstTime(arg, seenPasses_)) return;
-      if (const auto n = count(arg)) o.passes = *n;
+      if (!run_.passes(arg, valueAfter(), error)) fail(std::move(error));
     } else if (arg == "--every") {
       if (!firstTime(arg, seenEvery_)) return;
       if (const auto n = count(arg)) o.every = *n;
@@ -139,36 +120,27 @@ class Parser {
 
   void event(std::string_view arg) {
     ValueError error;
-    if (const auto event = eventValue(arg, error)) {
-      result_.options.events.push_back(*event);
-    } else {
-      fail(optionError(error.problem), error.message);
-    }
+    if (!run_.key(arg, error)) fail(std::move(error));
   }
 
-  // The file's keys, time and passes into the options, where the command line left room.
+  // The file's run beneath the command line's: its time and passes where the
+  // command line has none, its keys first at each pass.
   void readKeyFile() {
     std::string text, why;
     const std::string shown = *keys_ == "-" ? "the standard input" : printable(*keys_);
     if (!readKeys_(*keys_, text, why)) return fail(OptionError::keyFileUnreadable, "cannot read " + shown + ": " + why);
-    RunFile run;
+    Run run;
     std::string error;
     if (!readRunFile(text, run, error)) return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
-    Options& o = result_.options;
-    if (run.timeOfDay && !seenTime_) o.timeOfDay = *run.timeOfDay;
-    if (run.passLimit && !seenPasses_) o.passes = *run.passLimit;
-    // The file's keys first at each pass: they were typed before the command line's were added.
-    std::stable_sort(o.events.begin(), o.events.end(), byPass);
-    std::vector<ScriptedKey> merged;
-    merged.reserve(run.keys.size() + o.events.size());
-    std::merge(run.keys.begin(), run.keys.end(), o.events.begin(), o.events.end(), std::back_inserter(merged), byPass);
-    o.events = std::move(merged);
+    run_.under(std::move(run));
   }
 
   void finalChecks() {
     Options& o = result_.options;
     if (keys_) readKeyFile();
     if (result_.error != OptionError::none) return;
+    o.timeOfDay = run_.run().timeOfDay.value_or(o.timeOfDay);
+    o.passes = run_.run().passLimit.value_or(o.passes);
     if (o.gif && !seenEvery_) {
       fail(OptionError::gifWithoutEvery, "--gif needs --every K");
     } else if (seenEvery_ && !o.gif) {
@@ -179,9 +151,9 @@ class Parser {
       fail(OptionError::everyBeyondPasses, "--every " + std::to_string(o.every) + " is more than the " +
                                                std::to_string(o.passes) + " passes: the GIF would have no frame");
     }
-    std::stable_sort(o.events.begin(), o.events.end(), byPass);
     ValueError error;
-    if (!keysWithinPasses(o.events, o.passes, error)) fail(optionError(error.problem), error.message);
+    if (!run_.finish(error, o.passes)) fail(std::move(error));
+    o.events = run_.take().keys;
   }
 
   std::span<const char* const> args_;
@@ -189,7 +161,8 @@ class Parser {
   std::optional<std::string> keys_;  // --keys FILE
   std::size_t next_ = 0;
   ParsedOptions result_;
-  bool seenTime_ = false, seenPasses_ = false, seenEvery_ = false;
+  RunBuilder run_;  // --time, --passes, the keys and a --keys file
+  bool seenEvery_ = false;
 };
 
 }  // namespace

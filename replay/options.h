@@ -42,24 +42,9 @@ struct Options {
   std::vector<ScriptedKey> events;    // sorted by pass, none after the last; one pass keeps the order given
 };
 
-enum class OptionError {
-  none,
-  unknownOption,
-  missingValue,
-  notANumber,
-  notATimeOfDay,    // --time outside 0 <= t < 86400
-  belowOne,         // a pass, a pass count or a frame interval below 1
-  malformedEvent,   // not PASS:KEY, or a KEY that is neither a character nor a key name
-  eventAfterLastPass,
-  repeatedOption,
-  gifWithoutEvery,
-  everyWithoutGif,
-  sameFile,         // --png and --gif name one file
-  emptyFileName,    // --png '', --gif '', --keys ''
-  everyBeyondPasses,  // --every larger than the pass count: a GIF without a frame
-  keyFileMalformed,   // a --keys file that is not a run file
-  keyFileUnreadable,  // a --keys file that cannot be read: no usage error, a failure
-};
+// The replay command's problems are the runs' own kinds (runs/run_values.h),
+// its files' and frames' among them: one enum, whichever reader found the problem.
+using OptionError = ValueProblem;
 
 struct ParsedOptions {
   bool help = false;  // --help or -h before any "--": print the help, run nothing

@@ -1,10 +1,9 @@
 #include "runs/run_file.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <span>
+#include <optional>
 
-#include "runs/run_values.h"
+#include "runs/run_builder.h"
 
 namespace gravbox {
 
@@ -68,28 +67,31 @@ class Items {
   std::int64_t lineOfLastItem_ = 0;
 };
 
+// The file's own syntax: which item is a setting, where its value stands,
+// where a refusal points. The rules of the run are the builder's.
 class Reader {
  public:
   explicit Reader(std::string_view text) : items_(text) {}
 
-  bool read(RunFile& run, std::string& error) {
-    run = RunFile{};
+  bool read(Run& run, std::string& error) {
     std::string_view item;
     Place place;
     bool startsLine = false;
     while (error_.empty() && items_.next(item, place, startsLine)) {
       if (item == "time" || item == "passes") {
-        setting(run, item, place, startsLine);
+        setting(item, place, startsLine);
       } else {
-        key(run, item, place);
+        key(item, place);
       }
     }
-    if (error_.empty()) lastChecks(run);
+    ValueError late;
+    if (error_.empty() && !builder_.finish(late)) fail(leaderPlace_, late.message);
     if (!error_.empty()) {
-      run = RunFile{};
+      run = Run{};
       error = error_;
       return false;
     }
+    run = builder_.take();
     return true;
   }
 
@@ -98,25 +100,19 @@ class Reader {
     if (error_.empty()) error_ = at(place, what);
   }
 
-  void setting(RunFile& run, std::string_view word, Place place, bool startsLine) {
-    const bool isTime = word == "time";
-    bool& seen = isTime ? seenTime_ : seenPasses_;
+  void setting(std::string_view word, Place place, bool startsLine) {
     const std::string name(word);
     if (!startsLine) return fail(place, name + " stands at the start of a line of its own");
-    if (seen) return fail(place, name + " given twice");
-    seen = true;
-    std::string_view value;
+    std::optional<std::string_view> value;
+    std::string_view valueText;
     Place valuePlace;
     bool valueStartsLine = false;
-    if (!items_.moreOnThisLine() || !items_.next(value, valuePlace, valueStartsLine))
-      return fail(place, name + (isTime ? " needs a number of seconds" : " needs a whole number"));
+    if (items_.moreOnThisLine() && items_.next(valueText, valuePlace, valueStartsLine)) value = valueText;
     ValueError error;
-    if (isTime) {
-      run.timeOfDay = timeOfDayValue(name, value, error);
-    } else {
-      run.passLimit = countValue(name, value, error);
-    }
-    if (error.problem != ValueProblem::none) return fail(valuePlace, error.message);
+    const bool taken = word == "time" ? builder_.time(name, value, error) : builder_.passes(name, value, error);
+    // A second line or a missing value is the word's fault; a bad value, the value's.
+    const bool wordsFault = error.problem == ValueProblem::repeatedOption || !value;
+    if (!taken) return fail(wordsFault ? place : valuePlace, error.message);
     if (items_.moreOnThisLine()) {
       std::string_view extra;
       Place extraPlace;
@@ -125,41 +121,23 @@ class Reader {
     }
   }
 
-  void key(RunFile& run, std::string_view item, Place place) {
+  void key(std::string_view item, Place place) {
     ValueError error;
-    const auto event = eventValue(item, error);
-    if (!event) return fail(place, error.message);
-    if (run.keys.empty() || event->pass > latest_.pass) {
-      latest_ = *event;
-      latestPlace_ = place;
-    }
-    sorted_ = sorted_ && (run.keys.empty() || run.keys.back().pass <= event->pass);
-    run.keys.push_back(*event);
-  }
-
-  void lastChecks(RunFile& run) {
-    // A file saved by the page is in order already: no sort then.
-    if (!sorted_)
-      std::stable_sort(run.keys.begin(), run.keys.end(),
-                       [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
-    ValueError error;
-    if (run.passLimit && !keysWithinPasses(std::span(&latest_, 1), *run.passLimit, error))
-      fail(latestPlace_, error.message);
+    if (!builder_.key(item, error)) return fail(place, error.message);
+    if (builder_.lastKeyLeads()) leaderPlace_ = place;
   }
 
   Items items_;
+  RunBuilder builder_;
   std::string error_;
-  bool seenTime_ = false, seenPasses_ = false;
-  bool sorted_ = true;
-  ScriptedKey latest_{};  // the first key of the highest pass, and where it stands
-  Place latestPlace_;
+  Place leaderPlace_;  // where the first key of the highest pass stands
 };
 
 }  // namespace
 
-bool readRunFile(std::string_view text, RunFile& run, std::string& error) { return Reader(text).read(run, error); }
+bool readRunFile(std::string_view text, Run& run, std::string& error) { return Reader(text).read(run, error); }
 
-std::string formatRunFile(const RunFile& run) {
+std::string formatRunFile(const Run& run) {
   std::string text;
   if (run.timeOfDay) {
     char seconds[32];

@@ -15,29 +15,21 @@
 // With a passes line, no key may come after the last pass. Lines and columns
 // count from 1, columns in bytes.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "runs/scripted_key.h"
+#include "runs/run.h"
 
 namespace gravbox {
 
-struct RunFile {
-  std::optional<float> timeOfDay;         // a "time SECONDS" line
-  std::optional<std::int64_t> passLimit;  // a "passes N" line
-  std::vector<ScriptedKey> keys;          // sorted by pass; one pass keeps the file's order
-};
-
-// Reads a whole run file; false with one line in `error` that names the line
-// and column ("line 3, column 5: ..."); `run` is then left empty.
-bool readRunFile(std::string_view text, RunFile& run, std::string& error);
+// Reads a whole run file by the rules of runs/run_builder.h; false with one
+// line in `error` that names the line and column ("line 3, column 5: ...");
+// `run` is then left empty.
+bool readRunFile(std::string_view text, Run& run, std::string& error);
 
 // The file form of a run, as the page saves it and readRunFile reads it back:
 // the time and passes lines, then the keys of each pass on a line of their
 // own. A key without a name (none that readRunFile gives) is left out.
-std::string formatRunFile(const RunFile& run);
+std::string formatRunFile(const Run& run);
 
 }  // namespace gravbox

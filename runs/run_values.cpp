@@ -128,13 +128,6 @@ std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error) 
   return ScriptedKey{*pass, *key};
 }
 
-bool keysWithinPasses(std::span<const ScriptedKey> keys, std::int64_t lastPass, ValueError& error) {
-  if (keys.empty() || keys.back().pass <= lastPass) return true;
-  error = {ValueProblem::eventAfterLastPass, "key at pass " + std::to_string(keys.back().pass) +
-                                                 " comes after the last pass, " + std::to_string(lastPass)};
-  return false;
-}
-
 std::optional<Key> keyNamed(std::string_view name) {
   if (name.size() == 1 && name[0] >= 32 && name[0] < 127) return Key::character(static_cast<unsigned char>(name[0]));
   for (const KeyName& k : keyNames)

@@ -1,11 +1,10 @@
 #pragma once
 // The values that describe a scripted run (a time of day, a pass count, keys
 // by pass), read by one set of rules wherever they come from: the replay
-// command's arguments or a link's parameters.
+// command's arguments, a run file or a link's parameters (runs/run_builder.h).
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,27 @@
 
 namespace gravbox {
 
-enum class ValueProblem { none, notANumber, notATimeOfDay, belowOne, malformedEvent, eventAfterLastPass };
+// What is wrong with the values of a run, one kind for every reader, and the
+// replay command's own besides, about what else it reads and writes.
+enum class ValueProblem {
+  none,
+  unknownOption,   // an option or a link's parameter that is none of them
+  missingValue,    // a name without its value
+  notANumber,
+  notATimeOfDay,   // a time outside 0 <= t < 86400
+  belowOne,        // a pass, a pass count or a frame interval below 1
+  malformedEvent,  // not PASS:KEY, or a KEY that is neither a character nor a key name
+  eventAfterLastPass,
+  repeatedOption,  // an option, a link's parameter or a run file's line given twice
+  // The replay command's own.
+  gifWithoutEvery,
+  everyWithoutGif,
+  sameFile,           // --png and --gif name one file
+  emptyFileName,      // --png '', --gif '', --keys ''
+  everyBeyondPasses,  // --every larger than the pass count: a GIF without a frame
+  keyFileMalformed,   // a --keys file that is not a run file
+  keyFileUnreadable,  // a --keys file that cannot be read: no usage error, a failure
+};
 
 // What was wrong with a value: its kind and one line that names it.
 struct ValueError {
@@ -38,10 +57,6 @@ std::optional<std::int64_t> countValue(std::string_view name, std::string_view t
 
 // PASS:KEY, with a pass of at least 1 and a key as keyNamed reads it.
 std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error);
-
-// No key after the last pass: no pass would take it, so it is a mistake in the
-// script, not a key to drop. keys are sorted by pass.
-bool keysWithinPasses(std::span<const ScriptedKey> keys, std::int64_t lastPass, ValueError& error);
 
 // The key that a PASS:KEY event names: one printable ASCII character (in its
 // own case, since "G" and "g" differ), or a key name of platform/key_names.h

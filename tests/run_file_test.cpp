@@ -13,7 +13,7 @@ namespace gravbox {
 namespace {
 
 // "PASS:NAME" for each key, in order, by the names the command line takes.
-std::vector<std::string> shown(const RunFile& run) {
+std::vector<std::string> shown(const Run& run) {
   std::vector<std::string> out;
   for (const ScriptedKey& k : run.keys) {
     const std::string_view name = k.key.view() == " " ? std::string_view("space") : nameOfKey(k.key);
@@ -32,7 +32,7 @@ TEST(RunFile, ReadsKeysCommentsTimeAndPasses) {
       "   3:up 1:space 40:x\n"
       "#9:h is commented out\n"
       "9:F12";
-  RunFile run;
+  gravbox::Run run;
   std::string error;
   ASSERT_TRUE(readRunFile(text, run, error)) << error;
   EXPECT_EQ(run.timeOfDay, 43200.5F);
@@ -43,7 +43,7 @@ TEST(RunFile, ReadsKeysCommentsTimeAndPasses) {
 
 TEST(RunFile, AnEmptyFileOrOneOfCommentsIsARunWithNothingSet) {
   for (const char* text : {"", "\n\n", "# nothing\n   # at all", "  \t "}) {
-    RunFile run{43.0F, 5, {{1, Key::character('g')}}};
+    gravbox::Run run{43.0F, 5, {{1, Key::character('g')}}};
     std::string error;
     ASSERT_TRUE(readRunFile(text, run, error)) << text << ": " << error;
     EXPECT_FALSE(run.timeOfDay || run.passLimit) << text;
@@ -57,7 +57,7 @@ TEST(RunFile, TheTimeReadsAsTheCommandLineReadsIt) {
     float time;
   } cases[] = {{"time 1e-400", 0.0F}, {"time -1e-50", 0.0F}, {"time -0", 0.0F}, {"time 86399.99", 86399.99F}, {"time .5", 0.5F}};
   for (const auto& c : cases) {
-    RunFile run;
+    gravbox::Run run;
     std::string error;
     ASSERT_TRUE(readRunFile(c.text, run, error)) << c.text << ": " << error;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(*run.timeOfDay), std::bit_cast<std::uint32_t>(c.time)) << c.text;
@@ -91,7 +91,7 @@ TEST(RunFile, BadFilesGetOneLineNamingTheLineAndColumn) {
       {"12:h 3:g\npasses 10", "line 1, column 1: key at pass 12 comes after the last pass, 10"},
   };
   for (const auto& c : cases) {
-    RunFile run;
+    gravbox::Run run;
     std::string error;
     EXPECT_FALSE(readRunFile(c.text, run, error)) << c.text;
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.text;
@@ -101,7 +101,7 @@ TEST(RunFile, BadFilesGetOneLineNamingTheLineAndColumn) {
 }
 
 TEST(RunFile, TheFileFormReadsBackToTheSameRun) {
-  const RunFile run{1e-45F, 9,
+  const gravbox::Run run{1e-45F, 9,
                     {{1, Key::character('g')},
                      {1, Key::character(' ')},
                      {1, Key::character('#')},
@@ -110,7 +110,7 @@ TEST(RunFile, TheFileFormReadsBackToTheSameRun) {
                      {9, Key::character(27)}}};
   const std::string text = formatRunFile(run);
   EXPECT_EQ(text, "time 1.40129846e-45\npasses 9\n1:g 1:space 1:#\n2:: 2:up\n9:esc\n");
-  RunFile back;
+  gravbox::Run back;
   std::string error;
   ASSERT_TRUE(readRunFile(text, back, error)) << error;
   EXPECT_EQ(std::bit_cast<std::uint32_t>(*back.timeOfDay), std::bit_cast<std::uint32_t>(*run.timeOfDay));
@@ -118,8 +118,8 @@ TEST(RunFile, TheFileFormReadsBackToTheSameRun) {
   EXPECT_EQ(shown(back), shown(run));
 
   // Without a time or passes the file has neither line.
-  EXPECT_EQ(formatRunFile(RunFile{std::nullopt, std::nullopt, {{4, Key::character('h')}}}), "4:h\n");
-  EXPECT_EQ(formatRunFile(RunFile{}), "");
+  EXPECT_EQ(formatRunFile(gravbox::Run{std::nullopt, std::nullopt, {{4, Key::character('h')}}}), "4:h\n");
+  EXPECT_EQ(formatRunFile(gravbox::Run{}), "");
 }
 
 }  // namespace

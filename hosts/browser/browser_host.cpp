@@ -9,10 +9,10 @@
 
 namespace gravbox {
 
-void BrowserHost::start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit) {
+void BrowserHost::start(const Run& run, float pageTimeOfDay) {
   resetProgramState();
   useHost(*this);
-  run_ = ScriptedRun(timeOfDay, script, passLimit);
+  run_ = ScriptedRun(run.timeOfDay.value_or(pageTimeOfDay), run.keys, run.passLimit.value_or(-1));
   queued_.clear();
   startUp();
 }

@@ -4,9 +4,9 @@
 // Runs the same start-up and passes as the window and headless hosts.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "runs/run.h"
 #include "runs/scripted_key.h"
 #include "runs/scripted_run.h"
 #include "platform/host.h"
@@ -15,9 +15,9 @@ namespace gravbox {
 
 class BrowserHost : public Host {
  public:
-  // Resets the program state and runs start-up. script is sorted by pass and
-  // outlives the run; passLimit < 0 runs without limit.
-  void start(float timeOfDay, std::span<const ScriptedKey> script, std::int64_t passLimit);
+  // Resets the program state and runs start-up, on the run's time or else
+  // pageTimeOfDay; without a pass limit the run has none. run outlives the run.
+  void start(const Run& run, float pageTimeOfDay);
 
   // Runs passes until `count` have run, the pass limit is reached or the
   // program waits for a key; returns how many ran. The program's end leaves

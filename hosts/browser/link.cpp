@@ -30,41 +30,33 @@ bool LinkReader::addKeys(std::string_view value) {
   if (value.empty()) return true;
   for (const std::string_view text : splitEvents(value)) {
     ValueError error;
-    const auto event = eventValue(text, error);
-    if (!event) return fail("keys: " + error.message);
-    link_.keys.push_back(*event);
+    if (!builder_.key(text, error)) return fail("keys: " + error.message);
   }
   return true;
 }
 
 bool LinkReader::add(std::string_view name, std::string_view value) {
   if (!error_.empty()) return false;
-  // Each parameter once: a second value would leave the run ambiguous.
-  bool* seen = name == "time" ? &seenTime_ : name == "passes" ? &seenPasses_ : name == "keys" ? &seenKeys_ : nullptr;
-  if (seen == nullptr) return fail("unknown parameter " + quoted(name));
-  if (*seen) return fail(std::string(name) + " given twice");
-  *seen = true;
-
   ValueError error;
   if (name == "time") {
-    link_.timeOfDay = timeOfDayValue(name, value, error);
+    if (!builder_.time(name, value, error)) return fail(error.message);
   } else if (name == "passes") {
-    link_.passLimit = countValue(name, value, error).value_or(-1);
-  } else {
+    if (!builder_.passes(name, value, error)) return fail(error.message);
+  } else if (name == "keys") {
+    // Keys from two parameters would leave their order ambiguous.
+    if (seenKeys_) return fail(givenTwice(name).message);
+    seenKeys_ = true;
     return addKeys(value);
+  } else {
+    return fail("unknown parameter " + quoted(name));
   }
-  return error.problem == ValueProblem::none || fail(error.message);
+  return true;
 }
 
 bool LinkReader::finish() {
   if (!error_.empty()) return false;
-  std::stable_sort(link_.keys.begin(), link_.keys.end(),
-                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; });
   ValueError error;
-  if (link_.passLimit >= 0 && !keysWithinPasses(link_.keys, link_.passLimit, error)) {
-    return fail("keys: " + error.message);
-  }
-  return true;
+  return builder_.finish(error) || fail("keys: " + error.message);
 }
 
 }  // namespace gravbox

@@ -4,21 +4,13 @@
 // replay command's meanings and read by its rules. A link comes from
 // strangers: the first bad parameter refuses the whole link.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runs/run_values.h"
+#include "runs/run_builder.h"
 
 namespace gravbox {
-
-struct Link {
-  std::optional<float> timeOfDay;  // none: the page's time of day
-  std::int64_t passLimit = -1;     // -1: no limit
-  std::vector<ScriptedKey> keys;   // sorted by pass; one pass keeps the order given
-};
 
 class LinkReader {
  public:
@@ -30,8 +22,9 @@ class LinkReader {
   // pass). False, with error(), when the link is refused.
   bool finish();
 
-  // The run the parameters describe, once finish() took them.
-  const Link& link() const { return link_; }
+  // The run the parameters describe, once finish() took them: without a time,
+  // the page's time of day; without passes, no limit.
+  const Run& link() const { return builder_.run(); }
 
   const std::string& error() const { return error_; }
 
@@ -39,9 +32,9 @@ class LinkReader {
   bool fail(std::string line);
   bool addKeys(std::string_view value);
 
-  Link link_;
+  RunBuilder builder_;
   std::string error_;
-  bool seenTime_ = false, seenPasses_ = false, seenKeys_ = false;
+  bool seenKeys_ = false;
 };
 
 // The events of a `keys` value, separated by commas; a key that is itself a

@@ -30,7 +30,7 @@ namespace {
 
 BrowserHost page;
 LinkReader linkReader;
-std::optional<Link> fileRun;  // a run file's run, which start takes instead of the link's
+std::optional<Run> fileRun;  // a run file's run, which start takes instead of the link's
 
 // Text both ways: a link's parameters in, a report line out.
 constexpr int textCapacity = 1 << 20;
@@ -99,17 +99,17 @@ PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 
 // A run file of this many bytes, in the text, read as gravbox-replay --keys
 // reads one; 0 when it is good, else the length of its one error line.
 PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
-  RunFile run;
+  Run run;
   std::string error;
   if (!readRunFile(std::string_view(text, length), run, error)) return writeText(error);
-  fileRun = Link{run.timeOfDay, run.passLimit.value_or(-1), std::move(run.keys)};
+  fileRun = std::move(run);
   return 0;
 }
 
 // The run so far as a run file, into the text: its time, the passes run and
 // the keys they took. Its length, or -1 when it does not fit.
 PAGE_EXPORT("run_file") int runFileText() {
-  RunFile run;
+  Run run;
   run.timeOfDay = page.timeOfDay();
   if (page.passes() > 0) run.passLimit = page.passes();
   for (const ScriptedKey& k : page.keysQueued()) {
@@ -122,8 +122,7 @@ PAGE_EXPORT("run_file") int runFileText() {
 // Start-up, on the link's time or else the page's time of day (seconds since
 // local midnight); the host's clock cuts either to whole ticks.
 PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
-  const Link& link = fileRun ? *fileRun : linkReader.link();
-  page.start(link.timeOfDay.value_or(static_cast<float>(pageSecondsSinceMidnight)), link.keys, link.passLimit);
+  page.start(fileRun ? *fileRun : linkReader.link(), static_cast<float>(pageSecondsSinceMidnight));
 }
 
 PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count); }

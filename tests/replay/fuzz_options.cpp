@@ -44,7 +44,7 @@ ParsedOptions parse(const std::vector<std::string>& args, const std::string& key
   });
 }
 
-bool sameRunFile(const gravbox::RunFile& a, const gravbox::RunFile& b) {
+bool sameRunFile(const gravbox::Run& a, const gravbox::Run& b) {
   if (a.passLimit != b.passLimit || a.timeOfDay.has_value() != b.timeOfDay.has_value()) return false;
   if (a.timeOfDay && std::bit_cast<std::uint32_t>(*a.timeOfDay) != std::bit_cast<std::uint32_t>(*b.timeOfDay))
     return false;
@@ -55,7 +55,7 @@ bool sameRunFile(const gravbox::RunFile& a, const gravbox::RunFile& b) {
 }
 
 void checkKeyFile(const std::string& text) {
-  gravbox::RunFile run, again;
+  gravbox::Run run, again;
   std::string error;
   if (!readRunFile(text, run, error)) {
     if (!error.starts_with("line ")) fault(("a key file refused without its line: " + error).c_str(), {text});
