@@ -57,18 +57,25 @@ run: build-game
 # its checks run counts as one failed.
 TEST_STAGES = test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package test-web
 
+# Where each stage leaves its counts for tests/stages.py, named by its kind:
+# KIND.xml, ctest's JUnit report, or KIND.txt, lines of "passed N failed N skipped N".
+STAGE_RESULTS ?= $(abspath $(BUILD_DIR))/stage-results
+
 test:
-	@python3 tests/stages.py $(MAKE) $(TEST_STAGES)
+	@python3 tests/stages.py --results $(STAGE_RESULTS) $(MAKE) $(TEST_STAGES)
 
 test-release: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@mkdir -p $(STAGE_RESULTS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --output-junit $(STAGE_RESULTS)/release.xml
 
 test-sanitize: build-sanitize
-	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@mkdir -p $(STAGE_RESULTS)
+	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+	  --output-junit $(STAGE_RESULTS)/sanitize.xml
 
 # The golden runs again in an unoptimised build: no compiler choice may change the simulation.
 test-debug: build-debug
-	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay
+	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay --result $(STAGE_RESULTS)/debug.txt
 
 # The fuzzers: clang, libFuzzer, ASan and UBSan, in a build of their own: the
 # keys through the program, and gravbox-replay's command line.
@@ -87,10 +94,12 @@ build-fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target gravbox_fuzz_keys gravbox_fuzz_options
 
 fuzz: build-fuzz
-	@$(SANITIZER_ENV) bash tests/run_fuzzer keys $(FUZZ_DIR)/tests/reliability/gravbox_fuzz_keys \
-	  tests/reliability/corpus $(SECONDS) $(FUZZ_FLAGS)
-	@$(SANITIZER_ENV) bash tests/run_fuzzer options $(FUZZ_DIR)/tests/gravbox_fuzz_options \
-	  tests/replay/corpus $(OPTION_SECONDS) -dict=$(CURDIR)/tests/replay/options.dict $(FUZZ_FLAGS)
+	@rm -f $(STAGE_RESULTS)/fuzz.txt
+	@$(SANITIZER_ENV) bash tests/run_fuzzer --result $(STAGE_RESULTS)/fuzz.txt keys \
+	  $(FUZZ_DIR)/tests/reliability/gravbox_fuzz_keys tests/reliability/corpus $(SECONDS) $(FUZZ_FLAGS)
+	@$(SANITIZER_ENV) bash tests/run_fuzzer --result $(STAGE_RESULTS)/fuzz.txt options \
+	  $(FUZZ_DIR)/tests/gravbox_fuzz_options tests/replay/corpus $(OPTION_SECONDS) \
+	  -dict=$(CURDIR)/tests/replay/options.dict $(FUZZ_FLAGS)
 
 # In make test: the keys a minute, the command line a short while.
 test-fuzz:
@@ -99,8 +108,8 @@ test-fuzz:
 # The same runs of gravbox-replay on the Release, Debug and sanitizer builds:
 # the same bodies to the last bit and the same screen.
 test-determinism: build build-sanitize build-debug
-	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py $(BUILD_DIR)/gravbox-replay \
-	  $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
+	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py --result $(STAGE_RESULTS)/determinism.txt \
+	  $(BUILD_DIR)/gravbox-replay $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
 
 # What a packager gets: with none of the optional dependencies found, a plain
 # CMake build still builds the game; with warnings not fatal, a warning added
@@ -115,6 +124,7 @@ test-plain-build: deps-run
 	test -x $(PLAIN_DIR)/gravbox && test ! -e $(PLAIN_DIR)/gravbox-replay
 	@grep -q 'warning: comparing floating-point' $(PLAIN_DIR)/build.log
 	@echo "plain build: the game alone, with warnings that did not stop it"
+	@mkdir -p $(STAGE_RESULTS) && echo "passed 1 failed 0 skipped 0" > $(STAGE_RESULTS)/plain-build.txt
 
 # 10^8 simulation steps with random keys and the invariants checked.
 soak: build
@@ -160,7 +170,7 @@ package: build-commands
 	cd $(BUILD_DIR) && cpack -G DEB
 
 check-package: deps package
-	python3 packaging/check-package $(BUILD_DIR)
+	python3 packaging/check-package $(BUILD_DIR) --result $(STAGE_RESULTS)/check-package.txt
 
 # The folders that the install makes are those of a trial install into a
 # staging folder that do not exist yet; they are kept, with those of an
@@ -208,4 +218,5 @@ web-serve: web
 # The golden runs in the module under node, and the page test in chromium,
 # whose pictures come from the native gravbox-replay.
 test-web: web build
-	cd $(WEB_DIR) && ctest --output-on-failure
+	@mkdir -p $(STAGE_RESULTS)
+	cd $(WEB_DIR) && ctest --output-on-failure --output-junit $(STAGE_RESULTS)/web.xml
