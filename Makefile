@@ -16,36 +16,41 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all deps-run deps build build-game build-sanitize build-debug run test test-release test-sanitize
+.PHONY: all help deps-run deps build build-game build-sanitize build-debug run test test-release test-sanitize
 .PHONY: test-debug bench clean build-fuzz fuzz test-fuzz soak test-determinism test-plain-build check-functions
 
 all: build
 
-deps-run:
+# Each target's line is the comment after "##" on its rule.
+help: ## list these targets
+	@echo "make TARGET, where TARGET is one of (a bare make is make build):"
+	@awk -F ':.*## ' '/^[a-z][a-z-]*:.*## / { printf "  %-18s %s\n", $$1, $$2 }' $(firstword $(MAKEFILE_LIST))
+
+deps-run: ## install the Debian packages the game needs
 	@bash .ci/install-deps run
 
-deps:
+deps: ## install the Debian packages of the tests, benchmarks and replay tool too
 	@bash .ci/install-deps test
 
 # The game alone: a compiler, CMake and SDL2 are all it needs.
-build-game: deps-run
+build-game: deps-run ## build the game alone (build/gravbox)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target gravbox
 
-build: deps
+build: deps ## build the game, gravbox-replay, the tests and benchmarks (Release)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CHECKED)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-build-sanitize: deps
+build-sanitize: deps ## build everything with ASan and UBSan (build-sanitize/)
 	cmake -S . -B $(BUILD_DIR)-sanitize -DCMAKE_BUILD_TYPE=Debug $(CHECKED) -DGRAVBOX_SANITIZE=ON -DGRAVBOX_BENCH=OFF
 	cmake --build $(BUILD_DIR)-sanitize -j $(JOBS)
 
 # An unoptimised gravbox-replay, for the golden runs and the determinism check.
-build-debug: deps
+build-debug: deps ## build an unoptimised gravbox-replay (build-debug/)
 	cmake -S . -B $(BUILD_DIR)-debug -DCMAKE_BUILD_TYPE=Debug $(CHECKED) -DBUILD_TESTING=OFF -DGRAVBOX_BENCH=OFF
 	cmake --build $(BUILD_DIR)-debug -j $(JOBS) --target gravbox-replay
 
-run: build-game
+run: build-game ## build the game and start it
 	./$(BUILD_DIR)/gravbox
 
 # The stages in turn, each to the end even when one before failed; then one
@@ -57,18 +62,25 @@ run: build-game
 # its checks run counts as one failed.
 TEST_STAGES = test-release test-debug test-sanitize test-fuzz test-determinism test-plain-build check-package test-web
 
-test:
-	@python3 tests/stages.py $(MAKE) $(TEST_STAGES)
+# Where each stage leaves its counts for tests/stages.py, named by its kind:
+# KIND.xml, ctest's JUnit report, or KIND.txt, lines of "passed N failed N skipped N".
+STAGE_RESULTS ?= $(abspath $(BUILD_DIR))/stage-results
 
-test-release: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+test: ## build and run every test stage; ends with "N passed, N failed"
+	@python3 tests/stages.py --results $(STAGE_RESULTS) $(MAKE) $(TEST_STAGES)
 
-test-sanitize: build-sanitize
-	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+test-release: build ## the ctest tests of the Release build
+	@mkdir -p $(STAGE_RESULTS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --output-junit $(STAGE_RESULTS)/release.xml
+
+test-sanitize: build-sanitize ## the ctest tests of the sanitizer build
+	@mkdir -p $(STAGE_RESULTS)
+	cd $(BUILD_DIR)-sanitize && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+	  --output-junit $(STAGE_RESULTS)/sanitize.xml
 
 # The golden runs again in an unoptimised build: no compiler choice may change the simulation.
-test-debug: build-debug
-	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay
+test-debug: build-debug ## the golden runs on the unoptimised gravbox-replay
+	python3 tests/golden/check_golden.py $(BUILD_DIR)-debug/gravbox-replay --result $(STAGE_RESULTS)/debug.txt
 
 # The fuzzers: clang, libFuzzer, ASan and UBSan, in a build of their own: the
 # keys through the program, and gravbox-replay's command line.
@@ -82,25 +94,27 @@ SECONDS ?= 60
 OPTION_SECONDS ?= $(SECONDS)
 FUZZ_FLAGS ?=
 
-build-fuzz: deps
+build-fuzz: deps ## build the two fuzzers (clang, libFuzzer, ASan, UBSan)
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CHECKED) -DGRAVBOX_FUZZ=ON -DGRAVBOX_BENCH=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target gravbox_fuzz_keys gravbox_fuzz_options
 
-fuzz: build-fuzz
-	@$(SANITIZER_ENV) bash tests/run_fuzzer keys $(FUZZ_DIR)/tests/reliability/gravbox_fuzz_keys \
-	  tests/reliability/corpus $(SECONDS) $(FUZZ_FLAGS)
-	@$(SANITIZER_ENV) bash tests/run_fuzzer options $(FUZZ_DIR)/tests/gravbox_fuzz_options \
-	  tests/replay/corpus $(OPTION_SECONDS) -dict=$(CURDIR)/tests/replay/options.dict $(FUZZ_FLAGS)
+fuzz: build-fuzz ## run the key fuzzer SECONDS, the option fuzzer OPTION_SECONDS
+	@rm -f $(STAGE_RESULTS)/fuzz.txt
+	@$(SANITIZER_ENV) bash tests/run_fuzzer --result $(STAGE_RESULTS)/fuzz.txt keys \
+	  $(FUZZ_DIR)/tests/reliability/gravbox_fuzz_keys tests/reliability/corpus $(SECONDS) $(FUZZ_FLAGS)
+	@$(SANITIZER_ENV) bash tests/run_fuzzer --result $(STAGE_RESULTS)/fuzz.txt options \
+	  $(FUZZ_DIR)/tests/gravbox_fuzz_options tests/replay/corpus $(OPTION_SECONDS) \
+	  -dict=$(CURDIR)/tests/replay/options.dict $(FUZZ_FLAGS)
 
 # In make test: the keys a minute, the command line a short while.
-test-fuzz:
+test-fuzz: ## the key fuzzer a minute, the option fuzzer 15 seconds
 	@$(MAKE) fuzz SECONDS=60 OPTION_SECONDS=15
 
 # The same runs of gravbox-replay on the Release, Debug and sanitizer builds:
 # the same bodies to the last bit and the same screen.
-test-determinism: build build-sanitize build-debug
-	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py $(BUILD_DIR)/gravbox-replay \
-	  $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
+test-determinism: build build-sanitize build-debug ## the Release, Debug and sanitizer builds give the same runs
+	$(SANITIZER_ENV) python3 tests/reliability/same_on_every_build.py --result $(STAGE_RESULTS)/determinism.txt \
+	  $(BUILD_DIR)/gravbox-replay $(BUILD_DIR)-debug/gravbox-replay $(BUILD_DIR)-sanitize/gravbox-replay
 
 # What a packager gets: with none of the optional dependencies found, a plain
 # CMake build still builds the game; with warnings not fatal, a warning added
@@ -108,16 +122,17 @@ test-determinism: build build-sanitize build-debug
 PLAIN_DIR = $(BUILD_DIR)-plain
 NO_OPTIONAL = -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON
-test-plain-build: deps-run
+test-plain-build: deps-run ## a plain CMake build with no optional dependency builds the game alone
 	rm -rf $(PLAIN_DIR)
 	cmake -S . -B $(PLAIN_DIR) $(NO_OPTIONAL) -DGRAVBOX_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wfloat-equal >/dev/null
 	cmake --build $(PLAIN_DIR) -j $(JOBS) > $(PLAIN_DIR)/build.log 2>&1
 	test -x $(PLAIN_DIR)/gravbox && test ! -e $(PLAIN_DIR)/gravbox-replay
 	@grep -q 'warning: comparing floating-point' $(PLAIN_DIR)/build.log
 	@echo "plain build: the game alone, with warnings that did not stop it"
+	@mkdir -p $(STAGE_RESULTS) && echo "passed 1 failed 0 skipped 0" > $(STAGE_RESULTS)/plain-build.txt
 
 # 10^8 simulation steps with random keys and the invariants checked.
-soak: build
+soak: build ## 10^8 simulation steps with random keys and the invariants checked
 	./$(BUILD_DIR)/tests/reliability/gravbox_soak 100000000
 
 # ARGS goes to the benchmarks, e.g. make bench ARGS=--benchmark_repetitions=5
@@ -125,13 +140,13 @@ ARGS ?=
 
 # sine, cosine and arctangent on every one of the 2^32 floats against MPFR,
 # on every core: some twenty minutes, so not part of make test.
-check-functions: build
+check-functions: build ## sine, cosine, arctangent of all 2^32 floats against MPFR (18 min)
 	./$(BUILD_DIR)/tests/exhaustive/real_functions_exhaustive
 
-bench: build web
+bench: build web ## the benchmarks (ARGS to them) and the page's timings
 	bash bench/run $(BUILD_DIR) $(ARGS)
 
-clean:
+clean: ## remove every build folder
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-sanitize $(BUILD_DIR)-debug $(FUZZ_DIR) $(PLAIN_DIR) $(BUILD_DIR)-web
 
 # ---- Installing: the .deb, or an install from source -------------------------
@@ -150,22 +165,22 @@ INSTALL_STAGE = $(abspath $(BUILD_DIR))/install-stage
 .PHONY: build-commands package check-package install uninstall
 
 # The two commands alone, without the test toolchain.
-build-commands:
+build-commands: ## build gravbox and gravbox-replay alone
 	@bash .ci/install-deps install
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target gravbox gravbox-replay
 
-package: build-commands
+package: build-commands ## build the Debian package build/gravbox_VERSION_ARCH.deb
 	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=games
 	cd $(BUILD_DIR) && cpack -G DEB
 
-check-package: deps package
-	python3 packaging/check-package $(BUILD_DIR)
+check-package: deps package ## build the package and check it (lintian, AppStream, the commands...)
+	python3 packaging/check-package $(BUILD_DIR) --result $(STAGE_RESULTS)/check-package.txt
 
 # The folders that the install makes are those of a trial install into a
 # staging folder that do not exist yet; they are kept, with those of an
 # earlier install not yet undone, for `make uninstall`.
-install: build-commands
+install: build-commands ## install the two commands under PREFIX (/usr/local by default)
 	cmake -S . -B $(BUILD_DIR) -DGRAVBOX_INSTALL_GAMESDIR=$(GAMESDIR)
 	rm -rf $(INSTALL_STAGE)
 	DESTDIR=$(INSTALL_STAGE) cmake --install $(BUILD_DIR) --prefix $(PREFIX_DIR) >/dev/null
@@ -179,7 +194,7 @@ install: build-commands
 
 # Removes exactly what the last `make install` put there: its files, then the
 # folders it made, deepest first, each only once it is empty.
-uninstall:
+uninstall: ## remove what the last make install put there
 	@test -f $(INSTALLED_LIST) || { echo "gravbox: nothing to uninstall: $(INSTALLED_LIST) is missing; run it from the build that installed" >&2; exit 1; }
 	xargs -d '\n' rm -f -- < $(INSTALLED_LIST)
 	@if [ -f $(INSTALLED_FOLDERS) ]; then LC_ALL=C sort -r $(INSTALLED_FOLDERS) | \
@@ -194,18 +209,19 @@ WEB_DIR = $(BUILD_DIR)-web
 WEB_PORT ?= 8000
 .PHONY: deps-web web web-serve test-web
 
-deps-web:
+deps-web: ## install the Debian packages of the web build
 	@bash .ci/install-deps web
 
-web: deps-web
+web: deps-web ## build the web page into build-web/site/
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DGRAVBOX_WERROR=ON \
 	  -DGRAVBOX_REPLAY=$(CURDIR)/$(BUILD_DIR)/gravbox-replay
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
 
-web-serve: web
+web-serve: web ## build the web page and serve it on 127.0.0.1:WEB_PORT (8000)
 	@python3 hosts/browser/serve_site.py $(WEB_DIR)/site $(WEB_PORT)
 
 # The golden runs in the module under node, and the page test in chromium,
 # whose pictures come from the native gravbox-replay.
-test-web: web build
-	cd $(WEB_DIR) && ctest --output-on-failure
+test-web: web build ## the web build's tests: the module under node, the page in three browsers
+	@mkdir -p $(STAGE_RESULTS)
+	cd $(WEB_DIR) && ctest --output-on-failure --output-junit $(STAGE_RESULTS)/web.xml

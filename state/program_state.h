@@ -31,7 +31,6 @@ struct ProgramState {
 
 extern ProgramState programState;
 
-inline constexpr World& world = programState.world;
 inline constexpr float& pi = programState.world.pi;
 inline constexpr float& worldWidth = programState.world.worldWidth;
 inline constexpr float& worldHeight = programState.world.worldHeight;
@@ -48,7 +47,6 @@ inline constexpr float& halted = programState.switches.halted;
 inline constexpr float& initialSetup = programState.switches.initialSetup;
 inline constexpr float& commandIndex = programState.switches.commandIndex;
 
-inline constexpr TrigTables& trigTables = programState.trigTables;
 inline constexpr float (&cosTable)[trigTableSize] = programState.trigTables.cosTable;
 inline constexpr float (&sinTable)[trigTableSize] = programState.trigTables.sinTable;
 

@@ -5,101 +5,109 @@ their output as it comes, and ends with one line per stage and the total:
 the last line. A stage that fails does not stop the ones after it; the exit
 status is 1 when any check failed.
 
-Usage: stages.py MAKE STAGE [STAGE ...], where each STAGE is a make target,
-test-KIND or KIND, with KIND one of those in COUNTS below.
+Each stage leaves its counts in RESULTS: KIND.xml, ctest's JUnit report, for
+the ctest stages; KIND.txt for the others, one line or more of "passed N
+failed N skipped N", which add up. A stage that leaves none broke before its
+checks ran, and counts as one failed.
+
+Usage: stages.py [--results RESULTS] MAKE STAGE [STAGE ...], where each STAGE
+is a make target, test-KIND or KIND, with KIND one of those in KINDS below.
+RESULTS (build/stage-results by default) goes to make as STAGE_RESULTS.
 """
 
+import argparse
+import os
 import re
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
-CTEST = re.compile(r"^\d+% tests passed, (\d+) tests? failed out of (\d+)", re.MULTILINE)
-GOLDEN = re.compile(r"^golden runs: (\d+) of (\d+)", re.MULTILINE)
-FUZZ_PASSED = re.compile(r"^fuzz \S+: \d+ inputs in ", re.MULTILINE)
-FUZZ_FAILED = re.compile(r"^fuzz \S+: FAILED", re.MULTILINE)
-SAME = re.compile(r"^same on \d+ builds: ", re.MULTILINE)
-PLAIN = re.compile(r"^plain build: ", re.MULTILINE)
-PACKAGE = re.compile(r"^check-package: (\d+) passed, (\d+) failed, (\d+) skipped", re.MULTILINE)
+COUNTS_LINE = re.compile(r"passed (\d+) failed (\d+) skipped (\d+)")
 
 
-def ctest_count(output, status):
-    found = CTEST.findall(output)
-    if not found:
-        return None
-    failed, total = map(int, found[-1])
-    return total - failed, failed
+class NoCount(Exception):
+    pass
 
 
-def golden_count(output, status):
-    found = GOLDEN.findall(output)
-    if not found:
-        return None
-    passed, total = map(int, found[-1])
-    return passed, total - passed
+def ctest_count(path):
+    """passed, failed, skipped from ctest's --output-junit report."""
+    try:
+        suite = ElementTree.parse(path + ".xml").getroot()
+        tests, failed = int(suite.get("tests")), int(suite.get("failures"))
+        skipped = int(suite.get("skipped", 0)) + int(suite.get("disabled", 0))
+    except FileNotFoundError as e:
+        raise NoCount("no result file") from e
+    except (OSError, ElementTree.ParseError, TypeError, ValueError) as e:
+        raise NoCount(f"its JUnit report does not read: {e}") from e
+    return tests - failed - skipped, failed, skipped
 
 
-def fuzz_count(output, status):
-    passed, failed = len(FUZZ_PASSED.findall(output)), len(FUZZ_FAILED.findall(output))
-    return (passed, failed) if passed + failed else None
+def line_count(path):
+    """passed, failed, skipped summed over the lines of the stage's own result file."""
+    try:
+        with open(path + ".txt", encoding="utf-8") as f:
+            lines = [line.strip() for line in f if line.strip()]
+    except FileNotFoundError as e:
+        raise NoCount("no result file") from e
+    counts = [COUNTS_LINE.fullmatch(line) for line in lines]
+    if not counts or not all(counts):
+        raise NoCount("its result file does not read as 'passed N failed N skipped N'")
+    return tuple(sum(int(c.group(k)) for c in counts) for k in (1, 2, 3))
 
 
-def determinism_count(output, status):
-    # The check stops at the first run that differs: that one failed, the rest did not run.
-    passed = len(SAME.findall(output))
-    return passed, 0 if status == 0 else 1
-
-
-def plain_build_count(output, status):
-    return (1, 0) if status == 0 and PLAIN.search(output) else (0, 1)
-
-
-def package_count(output, status):
-    found = PACKAGE.findall(output)
-    return tuple(map(int, found[-1])) if found else None
-
-
-# Each kind of stage: what one check is, and how to count them in its output.
-COUNTS = {
+# Each kind of stage: what one check is, and how its result file reads.
+KINDS = {
     "release": ("ctest tests", ctest_count),
     "sanitize": ("ctest tests", ctest_count),
-    "debug": ("golden runs", golden_count),
-    "fuzz": ("fuzz runs", fuzz_count),
-    "determinism": ("determinism runs", determinism_count),
-    "plain-build": ("plain builds", plain_build_count),
-    "check-package": ("package checks", package_count),
+    "debug": ("golden runs", line_count),
+    "fuzz": ("fuzz runs", line_count),
+    "determinism": ("determinism runs", line_count),
+    "plain-build": ("plain builds", line_count),
+    "check-package": ("package checks", line_count),
     "web": ("ctest tests", ctest_count),
 }
 
 
-def run_stage(make, target):
-    process = subprocess.Popen([make, target], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                               errors="replace", bufsize=1)
-    lines = []
+def run_stage(make, target, results):
+    process = subprocess.Popen([make, target, f"STAGE_RESULTS={results}"], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, errors="replace", bufsize=1)
     for line in process.stdout:
         sys.stdout.write(line)
         sys.stdout.flush()
-        lines.append(line)
-    return process.wait(), "".join(lines)
+    return process.wait()
 
 
-def main(make, targets):
-    kinds = [t.removeprefix("test-") for t in targets]
-    unknown = [t for t, k in zip(targets, kinds) if k not in COUNTS]
-    if not targets or unknown:
-        sys.exit(__doc__ if not targets else f"stages.py: no stage {', '.join(unknown)}")
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--results", default=os.path.join("build", "stage-results"),
+                        help="the folder of the stages' result files")
+    parser.add_argument("make")
+    parser.add_argument("targets", nargs="+", metavar="STAGE")
+    options = parser.parse_args()
+    results = os.path.abspath(options.results)
+    kinds = [t.removeprefix("test-") for t in options.targets]
+    unknown = [t for t, k in zip(options.targets, kinds) if k not in KINDS]
+    if unknown:
+        sys.exit(f"stages.py: no stage {', '.join(unknown)}; the stages are {', '.join(KINDS)}")
 
     summary, total_passed, total_failed, total_skipped = [], 0, 0, 0
-    for target, kind in zip(targets, kinds):
-        unit, count = COUNTS[kind]
+    for target, kind in zip(options.targets, kinds):
+        unit, count = KINDS[kind]
+        result = os.path.join(results, kind)
+        for stale in (result + ".xml", result + ".txt"):
+            if os.path.exists(stale):
+                os.remove(stale)
         start = time.monotonic()
-        status, output = run_stage(make, target)
+        status = run_stage(options.make, target, results)
         seconds = time.monotonic() - start
-        counted = count(output, status)
         note = ""
-        if counted is None:
-            counted, note = (0, 1), "; no count in its output"  # it broke before its checks ran
-        passed, failed, skipped = (*counted, 0)[:3]
+        try:
+            passed, failed, skipped = count(result)
+            if passed + failed + skipped == 0:
+                failed, note = 1, "; its result file counts no check"
+        except NoCount as e:
+            (passed, failed, skipped), note = (0, 1, 0), f"; {e}"  # it broke before its checks ran
         if status != 0 and failed == 0:
             failed, note = 1, f"; make {target} exited with {status}"
         total_passed += passed
@@ -116,6 +124,4 @@ def main(make, targets):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    sys.exit(main())

@@ -55,6 +55,8 @@ def main():
     parser.add_argument("--table", default=os.path.join(HERE, "runs.txt"),
                         help="the table of runs; the expected outputs live beside it")
     parser.add_argument("--pictures", metavar="DIR", help="also write each run's final screen as DIR/NAME.png")
+    parser.add_argument("--result", metavar="FILE",
+                        help="also write the counts to FILE: 'passed N failed N skipped 0', a stale expectation failed")
     options = parser.parse_intermixed_args()
 
     try:
@@ -112,6 +114,10 @@ def main():
 
     done = "recorded" if options.record else "as expected"
     print(f"golden runs: {len(chosen) - len(failed)} of {len(chosen)} {done}")
+    if options.result:
+        os.makedirs(os.path.dirname(os.path.abspath(options.result)), exist_ok=True)
+        with open(options.result, "w", encoding="utf-8") as out:
+            out.write(f"passed {len(chosen) - len(failed)} failed {len(failed) + len(stale)} skipped 0\n")
     return 1 if failed or stale else 0
 
 

@@ -1,14 +1,17 @@
 """The same time of day and keys give the same run on every build.
 
-Usage: same_on_every_build.py REPLAY [REPLAY ...]
+Usage: same_on_every_build.py [--result FILE] REPLAY [REPLAY ...]
 
 Each REPLAY is the gravbox-replay of one build (Release, Debug, the sanitizer
 build). Every run of the table below goes through each of them with --bodies,
 and what they print must be the same to the last character: the passes, every
 field of bodies 0 to 14 (printed with enough digits to give back the exact
-single-precision value) and the hash of the whole screen.
+single-precision value) and the hash of the whole screen. The check stops at
+the first run that differs or fails; with --result it writes to FILE the runs
+that were the same and whether one was not: "passed N failed 0|1 skipped 0".
 """
 
+import os
 import subprocess
 import sys
 
@@ -24,27 +27,49 @@ RUNS = [
 ]
 
 
+class Differs(Exception):
+    pass
+
+
 def run(replay, args):
     r = subprocess.run([replay, "--bodies"] + args, capture_output=True, text=True, timeout=600)
     if r.returncode != 0:
-        sys.exit("%s %s: status %d\n%s" % (replay, " ".join(args), r.returncode, r.stderr))
+        raise Differs("%s %s: status %d\n%s" % (replay, " ".join(args), r.returncode, r.stderr))
     return r.stdout.splitlines()
 
 
-def main(replays):
-    if not replays:
+def check(name, args, replays):
+    outputs = [run(replay, args) for replay in replays]
+    first = outputs[0]
+    for replay, output in zip(replays[1:], outputs[1:]):
+        if output != first:
+            line = next((k for k, (a, b) in enumerate(zip(first, output)) if a != b), min(len(first), len(output)))
+            raise Differs("%s: %s and %s differ first at line %d:\n  %s\n  %s" % (
+                name, replays[0], replay, line + 1,
+                first[line] if line < len(first) else "(nothing)", output[line] if line < len(output) else "(nothing)"))
+    screen = next((s for s in first if s.startswith("screen ")), "no screen hash")
+    print("same on %d builds: %s: %s" % (len(replays), name, screen))
+
+
+def main(args):
+    result = None
+    if args[:1] == ["--result"] and len(args) > 1:
+        result, args = args[1], args[2:]
+    if not args:
         sys.exit(__doc__)
-    for name, args in RUNS:
-        outputs = [run(replay, args) for replay in replays]
-        first = outputs[0]
-        for replay, output in zip(replays[1:], outputs[1:]):
-            if output != first:
-                line = next((k for k, (a, b) in enumerate(zip(first, output)) if a != b), min(len(first), len(output)))
-                sys.exit("%s: %s and %s differ first at line %d:\n  %s\n  %s" % (
-                    name, replays[0], replay, line + 1,
-                    first[line] if line < len(first) else "(nothing)", output[line] if line < len(output) else "(nothing)"))
-        screen = next((s for s in first if s.startswith("screen ")), "no screen hash")
-        print("same on %d builds: %s: %s" % (len(replays), name, screen))
+    passed, failure = 0, None
+    try:
+        for name, run_args in RUNS:
+            check(name, run_args, args)
+            passed += 1
+    except Differs as e:
+        failure = str(e)
+    if result:
+        os.makedirs(os.path.dirname(os.path.abspath(result)), exist_ok=True)
+        with open(result, "w", encoding="utf-8") as f:
+            f.write("passed %d failed %d skipped 0\n" % (passed, 1 if failure else 0))
+    if failure:
+        sys.exit(failure)
 
 
 if __name__ == "__main__":

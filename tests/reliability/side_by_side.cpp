@@ -132,7 +132,7 @@ void restorePlatformBefore() {
 void keepPlain() {
   copyOver(plain.bodies, bodies);
   copyOver(plain.switches, switches);
-  copyOver(plain.world, world);
+  copyOver(plain.world, programState.world);
   copyOver(plain.random, platformState.random);
   copyOver(plain.faults, platformState.faults);
   copyOver(plain.rowChanged, screen.rowChanged);
@@ -248,7 +248,7 @@ bool compareTheRest() {
     return false;
   }
   // Switches and world constants: the step only reads them.
-  if (!sameObject(plain.switches, switches) || !sameObject(plain.world, world)) {
+  if (!sameObject(plain.switches, switches) || !sameObject(plain.world, programState.world)) {
     std::snprintf(difference, sizeof difference, "switches or world constants differ");
     return false;
   }

@@ -523,16 +523,22 @@ class GoldenCheckerTest(unittest.TestCase):
 
             with open(os.path.join(folder, "short.expected"), "a") as f:
                 f.write("one line more\n")
-            failed = self.check(table)
+            result = os.path.join(folder, "results", "debug.txt")
+            failed = self.check(table, "--result", result)
             self.assertEqual(failed.returncode, 1)
             self.assertIn("short: differs", failed.stdout)
+            with open(result) as f:
+                self.assertEqual(f.read(), "passed 1 failed 1 skipped 0\n")
             self.assertIn("-one line more", failed.stdout)
             self.assertEqual(self.check(table, "trails").returncode, 0, "only the run asked for")
 
             os.rename(os.path.join(folder, "short.expected"), os.path.join(folder, "gone.expected"))
             stale = self.check(table, "--record", "short")
             self.assertEqual(stale.returncode, 0)
-            self.assertEqual(self.check(table).returncode, 1, "an expectation without a run is reported")
+            self.assertEqual(self.check(table, "--result", result).returncode, 1,
+                             "an expectation without a run is reported")
+            with open(result) as f:
+                self.assertEqual(f.read(), "passed 2 failed 1 skipped 0\n", "and counted as a failed check")
 
     def test_rejects_a_bad_table(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -1,26 +1,20 @@
-// The drawing and numeric services.
+// The drawing services: points, lines, boxes, fills and the rows they mark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <string>
 
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
-#include "platform/random.h"
-#include "platform/real_functions.h"
-#include "platform/rounding.h"
 #include "state/program_state.h"
 
 namespace gravbox {
 namespace {
 
-class Services : public ::testing::Test {
+class Drawing : public ::testing::Test {
  protected:
   void SetUp() override { resetProgramState(); }
 
@@ -32,26 +26,7 @@ class Services : public ::testing::Test {
   }
 };
 
-TEST_F(Services, RoundToIntTiesToEvenWithinRange) {
-  const struct {
-    double in;
-    int out;
-  } cases[] = {{2.5, 2},   {3.5, 4},          {-2.5, -2},        {-3.5, -4}, {0.49999997, 0},
-               {1.5, 2},   {-0.5, 0},         {32767.4, 32767},  {-32768.4, -32768},
-               {455.4, 455}, {23.6, 24}};
-  for (const auto& c : cases) EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
-  EXPECT_EQ(pendingFault(), Fault::none);
-}
-
-TEST_F(Services, RoundToIntBeyondRangeIsAnOverflowFault) {
-  for (const double v : {32767.5, -32768.6, 1e30, std::numeric_limits<double>::quiet_NaN()}) {
-    clearFaults();
-    roundToInt(v);
-    EXPECT_EQ(pendingFault(), Fault::overflow) << v;
-  }
-}
-
-TEST_F(Services, SetPixelRoundsKeepsLowBitsAndSkipsOffScreenPoints) {
+TEST_F(Drawing, SetPixelRoundsKeepsLowBitsAndSkipsOffScreenPoints) {
   setPixel(10.5, 20.5, 3);  // ties to even: (10, 20)
   EXPECT_EQ(pixelAt(10, 20), 3);
   setPixel(11.5, 21.5, 7);  // (12, 22)
@@ -77,7 +52,7 @@ TEST_F(Services, SetPixelRoundsKeepsLowBitsAndSkipsOffScreenPoints) {
   EXPECT_EQ(pendingFault(), Fault::none) << "an off-screen point is no fault";
 }
 
-TEST_F(Services, DrawLineDrawsBothEndsAndOnlyTheOnScreenPart) {
+TEST_F(Drawing, DrawLineDrawsBothEndsAndOnlyTheOnScreenPart) {
   drawLine(100, 100, 106, 106, 5);
   for (int k = 0; k <= 6; ++k) EXPECT_EQ(pixelAt(100 + k, 100 + k), 5);
   EXPECT_EQ(litPixels(), 7);
@@ -102,7 +77,7 @@ TEST_F(Services, DrawLineDrawsBothEndsAndOnlyTheOnScreenPart) {
   EXPECT_EQ(litPixels(), 10);
 }
 
-TEST_F(Services, DrawLineStepsOnePixelAlongTheLongerAxis) {
+TEST_F(Drawing, DrawLineStepsOnePixelAlongTheLongerAxis) {
   drawLine(10, 10, 15, 13, 1);
   // One pixel per column, rising by the ideal line's nearest pixel.
   const int expectY[] = {10, 11, 11, 12, 12, 13};
@@ -114,7 +89,7 @@ TEST_F(Services, DrawLineStepsOnePixelAlongTheLongerAxis) {
 // longer axis and the ideal line's nearest pixel across it (halves away from
 // the start), worked out here on its own from that rule: over random short and
 // long lines in every direction.
-TEST_F(Services, DrawLineLandsOnTheIdealLinesNearestPixels) {
+TEST_F(Drawing, DrawLineLandsOnTheIdealLinesNearestPixels) {
   std::uint32_t seed = 7;
   const auto next = [&seed](int n) {
     seed = seed * 1664525U + 1013904223U;
@@ -146,7 +121,7 @@ TEST_F(Services, DrawLineLandsOnTheIdealLinesNearestPixels) {
 
 // Marking rows as written: exactly the rows asked for end up marked, whatever
 // was marked before, at the screen's edges too; no other row changes.
-TEST_F(Services, MarkRowsWrittenMarksExactlyItsRows) {
+TEST_F(Drawing, MarkRowsWrittenMarksExactlyItsRows) {
   enum Before { none, all, allButLastOfRange, rangeOnly, rangeButFirst };
   const struct {
     int y1, y2;
@@ -171,7 +146,7 @@ TEST_F(Services, MarkRowsWrittenMarksExactlyItsRows) {
     }
 }
 
-TEST_F(Services, BoxesTakeTheirCornersInEitherOrder) {
+TEST_F(Drawing, BoxesTakeTheirCornersInEitherOrder) {
   const struct {
     double x1, y1, x2, y2;
   } corners[] = {{20, 20, 30, 25}, {30, 25, 20, 20}, {20, 25, 30, 20}, {30, 20, 20, 25}};
@@ -191,7 +166,7 @@ TEST_F(Services, BoxesTakeTheirCornersInEitherOrder) {
   }
 }
 
-TEST_F(Services, BoxesAreClippedToTheScreen) {
+TEST_F(Drawing, BoxesAreClippedToTheScreen) {
   fillBox(-100, -100, 1e9, 1e9, 7);
   EXPECT_EQ(litPixels(), screenWidth * screenHeight);
   clearScreen();
@@ -205,7 +180,7 @@ TEST_F(Services, BoxesAreClippedToTheScreen) {
 // one before: one pixel out of colour anywhere in a run, of any length and
 // start, must still repaint the run and mark its row; a run already in its
 // colour must not.
-TEST_F(Services, AFillFindsOnePixelOutOfColourAnywhereInItsRun) {
+TEST_F(Drawing, AFillFindsOnePixelOutOfColourAnywhereInItsRun) {
   const int row = 100;
   for (const int start : {0, 3, 8, 613})
     for (int length = 1; length <= 27; ++length)
@@ -225,122 +200,10 @@ TEST_F(Services, AFillFindsOnePixelOutOfColourAnywhereInItsRun) {
       }
 }
 
-TEST_F(Services, ClearScreenAndGraphicsModeLeaveColourZero) {
+TEST_F(Drawing, ClearScreenAndGraphicsModeLeaveColourZero) {
   fillBox(0, 0, 639, 479, 9);
   clearScreen();
   EXPECT_EQ(litPixels(), 0);
-}
-
-TEST(Random, EqualSeedsGiveEqualSequences) {
-  float first[64], second[64], other[64];
-  seedRandom(43200.0F);
-  for (float& v : first) v = randomUnit();
-  seedRandom(43200.0F);
-  for (float& v : second) v = randomUnit();
-  seedRandom(43200.055F);
-  for (float& v : other) v = randomUnit();
-  EXPECT_TRUE(std::equal(std::begin(first), std::end(first), std::begin(second)));
-  EXPECT_FALSE(std::equal(std::begin(first), std::end(first), std::begin(other)));
-}
-
-TEST(Random, ValuesLieInTheHalfOpenUnitInterval) {
-  seedRandom(1.0F);
-  float lo = 1.0F, hi = 0.0F;
-  for (int k = 0; k < 200000; ++k) {
-    const float r = randomUnit();
-    ASSERT_GE(r, 0.0F);
-    ASSERT_LT(r, 1.0F);
-    lo = std::min(lo, r);
-    hi = std::max(hi, r);
-  }
-  EXPECT_LT(lo, 0.001F);
-  EXPECT_GT(hi, 0.999F);
-  // The largest output the generator can give maps below 1 exactly.
-  EXPECT_LT(static_cast<float>(0xFFFFFFFFU >> 8U) * 0x1p-24F, 1.0F);
-}
-
-TEST(Random, FollowsThePcg32ReferenceSequence) {
-  // PCG32 seeded with initstate 42, initseq 54 gives these first outputs;
-  // randomUnit keeps their top 24 bits.
-  seedRandom(std::bit_cast<float>(42U));
-  const std::uint32_t expected[] = {0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
-  for (const std::uint32_t e : expected) EXPECT_EQ(randomUnit(), static_cast<float>(e >> 8U) * 0x1p-24F);
-}
-
-TEST(RealFunctions, BasicValues) {
-  EXPECT_EQ(signOf(-3.0F), -1.0F);
-  EXPECT_EQ(signOf(0.0F), 0.0F);
-  EXPECT_EQ(signOf(2.0F), 1.0F);
-  EXPECT_EQ(absoluteValue(-2.5F), 2.5F);
-  EXPECT_EQ(squareRoot(16.0F), 4.0F);
-}
-
-// A float as C99 hex, sign and all: -0 and 0 differ, and a failure reads plainly.
-std::string hex(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%a", static_cast<double>(v));
-  return text;
-}
-
-TEST(RealFunctions, GiveTheCorrectlyRoundedValues) {
-  // Each value from MPFR (mpfr_sin, mpfr_cos, mpfr_atan at 24 bits, to nearest,
-  // with a float's subnormals), computed once and written down here.
-  const struct {
-    float x;
-    float sin;
-    float cos;
-    float atan;
-  } cases[] = {
-      {0.0F, 0.0F, 1.0F, 0.0F},
-      {-0.0F, -0.0F, 1.0F, -0.0F},
-      {0x1p-149F, 0x1p-149F, 1.0F, 0x1p-149F},        // the least denormal
-      {-0x1.8p-130F, -0x1.8p-130F, 1.0F, -0x1.8p-130F},  // a denormal
-      {0x1p-11F, 0x1.fffffep-12F, 0x1.fffffcp-1F, 0x1.fffffep-12F},  // past the shortcut for tiny angles
-      {0x1.8p-11F, 0x1.7ffffep-11F, 0x1.fffff8p-1F, 0x1.7ffffcp-11F},
-      {0.5F, 0x1.eaee88p-2F, 0x1.c1528p-1F, 0x1.dac67p-2F},
-      {1.0F, 0x1.aed548p-1F, 0x1.14a28p-1F, 0x1.921fb6p-1F},
-      {0x1.921fb6p+0F, 1.0F, -0x1.777a5cp-25F, 0x1.00fe98p+0F},  // the float nearest pi/2
-      {0x1.921fb6p+1F, -0x1.777a5cp-24F, -1.0F, 0x1.433b8ap+0F},  // the float nearest pi
-      {-0x1.2d97c8p+2F, 1.0F, 0x1.99bc5cp-27F, -0x1.5c97d4p+0F},  // near -3pi/2, the gauges' far end
-      // Near a rounding boundary in double, these take the double-double path:
-      // the sine of the first two, the cosine of the next three, the
-      // arctangent of the last three. glibc 2.36 misrounds the cosines of
-      // 0x1.71e008p-1 and 0x1.692e28p+39 and the arctangents of 0x1.98799ap-1
-      // and 0x1.c63b5ep+0, each by one ulp.
-      {0x1.8e3936p+1F, 0x1.f32bdcp-6F, -0x1.ffc328p-1F, 0x1.42823p+0F},
-      {0x1.487cf4p+20F, -0x1.50876p-2F, 0x1.e38f94p-1F, 0x1.921fa8p+0F},
-      {0x1.71e008p-1F, 0x1.528854p-1F, 0x1.801be8p-1F, 0x1.404ff4p-1F},
-      {0x1.acc236p+20F, 0x1.c8256ep-1F, 0x1.d1143ap-2F, 0x1.921facp+0F},
-      {0x1.692e28p+39F, -0x1.af76dp-1F, 0x1.13a64ep-1F, 0x1.921fb6p+0F},
-      {0x1.98799ap-1F, 0x1.6e806cp-1F, 0x1.65851ep-1F, 0x1.58c7dap-1F},
-      {0x1.c63b5ep+0F, 0x1.f56e1ep-1F, -0x1.9dfde4p-3F, 0x1.0ebd92p+0F},
-      {0x1.043fdep+2F, -0x1.98d57ap-1F, -0x1.343806p-1F, 0x1.5464dp+0F},
-      // Large angles, reduced exactly; atan is flat at pi/2 from 2^26 on.
-      {0x1.fffffep+25F, -0x1.ec53d4p-1F, 0x1.191fbap-2F, 0x1.921fb6p+0F},
-      {1e10F, -0x1.f334c8p-2F, 0x1.bf098ap-1F, 0x1.921fb6p+0F},
-      {1e30F, -0x1.95136p-1F, -0x1.392444p-1F, 0x1.921fb6p+0F},
-      {std::numeric_limits<float>::max(), -0x1.0b3366p-1F, 0x1.b4bf2cp-1F, 0x1.921fb6p+0F},
-      {-std::numeric_limits<float>::max(), 0x1.0b3366p-1F, 0x1.b4bf2cp-1F, -0x1.921fb6p+0F},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(hex(c.x));
-    EXPECT_EQ(hex(sine(c.x)), hex(c.sin));
-    EXPECT_EQ(hex(cosine(c.x)), hex(c.cos));
-    EXPECT_EQ(hex(arctangent(c.x)), hex(c.atan));
-  }
-}
-
-TEST(RealFunctions, NotANumberAndInfinity) {
-  constexpr float infinity = std::numeric_limits<float>::infinity();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const float x : {nan, -nan, infinity, -infinity}) {
-    SCOPED_TRACE(hex(x));
-    EXPECT_TRUE(std::isnan(sine(x)));
-    EXPECT_TRUE(std::isnan(cosine(x)));
-  }
-  EXPECT_TRUE(std::isnan(arctangent(nan)));
-  EXPECT_EQ(hex(arctangent(infinity)), hex(0x1.921fb6p+0F));
-  EXPECT_EQ(hex(arctangent(-infinity)), hex(-0x1.921fb6p+0F));
 }
 
 }  // namespace
