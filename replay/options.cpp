@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/quoted.h"
 #include "runs/run_file.h"
 #include "runs/run_values.h"
-#include "replay/printable.h"
 
 namespace gravbox::replay {
 
@@ -149,7 +149,7 @@ class Parser {
   // The file's keys, time and passes into the options, where the command line left room.
   void readKeyFile() {
     std::string text, why;
-    const std::string shown = *keys_ == "-" ? "the standard input" : printable(*keys_);
+    const std::string shown = *keys_ == "-" ? "the standard input" : quoted(*keys_, {.inQuotes = false});
     if (!readKeys_(*keys_, text, why)) return fail(OptionError::keyFileUnreadable, "cannot read " + shown + ": " + why);
     RunFile run;
     std::string error;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "platform/quoted.h"
 #include "runs/run_values.h"
 
 namespace gravbox {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/key_names.h"
+#include "platform/quoted.h"
 
 namespace gravbox {
 
@@ -57,12 +58,6 @@ bool isDecimal(std::string_view t) {
 }
 
 }  // namespace
-
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) out += (c >= 32 && c < 127) ? c : '?';
-  return out + "'";
-}
 
 std::optional<float> secondsValue(std::string_view name, std::string_view text, ValueError& error) {
   if (!isDecimal(text)) {

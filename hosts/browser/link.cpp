@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/quoted.h"
+
 namespace gravbox {
 
 std::vector<std::string_view> splitEvents(std::string_view keys) {
