@@ -14,13 +14,13 @@
 #include "runs/body_report.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
+#include "platform/quoted.h"
 #include "replay/gif_writer.h"
 #include "replay/interrupt_cleanup.h"
 #include "replay/key_file.h"
 #include "replay/options.h"
 #include "replay/output_file.h"
 #include "replay/png_writer.h"
-#include "replay/printable.h"
 #include "replay/progress_line.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
@@ -40,7 +40,7 @@ int fail(const std::string& line) {
 }
 
 int cannotWrite(const std::string& path, const std::string& why) {
-  return fail(std::string("cannot write ").append(printable(path)).append(": ").append(why));
+  return fail(std::string("cannot write ").append(quotedValue(path, {.inQuotes = false})).append(": ").append(why));
 }
 
 // The report; on stderr when the PNG or GIF takes the standard output.

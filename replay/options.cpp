@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "platform/quoted.h"
 #include "runs/run_builder.h"
 #include "runs/run_file.h"
 #include "runs/run_values.h"
-#include "replay/printable.h"
 
 namespace gravbox::replay {
 
@@ -114,7 +114,7 @@ class Parser {
       if (!firstTime(arg, seen)) return;
       keys_ = fileName(arg);
     } else {
-      fail(OptionError::unknownOption, "unknown option " + quoted(arg));
+      fail(OptionError::unknownOption, "unknown option " + quotedValue(arg));
     }
   }
 
@@ -127,7 +127,7 @@ class Parser {
   // command line has none, its keys first at each pass.
   void readKeyFile() {
     std::string text, why;
-    const std::string shown = *keys_ == "-" ? "the standard input" : printable(*keys_);
+    const std::string shown = *keys_ == "-" ? "the standard input" : quotedValue(*keys_, {.inQuotes = false});
     if (!readKeys_(*keys_, text, why)) return fail(OptionError::keyFileUnreadable, "cannot read " + shown + ": " + why);
     Run run;
     std::string error;
@@ -146,7 +146,7 @@ class Parser {
     } else if (seenEvery_ && !o.gif) {
       fail(OptionError::everyWithoutGif, "--every needs --gif FILE");
     } else if (o.png && o.gif && *o.png == *o.gif) {
-      fail(OptionError::sameFile, "--png and --gif name the same file " + quoted(*o.png));
+      fail(OptionError::sameFile, "--png and --gif name the same file " + quotedValue(*o.png));
     } else if (o.gif && o.every > o.passes) {
       fail(OptionError::everyBeyondPasses, "--every " + std::to_string(o.every) + " is more than the " +
                                                std::to_string(o.passes) + " passes: the GIF would have no frame");

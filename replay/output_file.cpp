@@ -12,8 +12,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/quoted.h"
 #include "replay/interrupt_cleanup.h"
-#include "replay/printable.h"
 
 namespace gravbox::replay {
 
@@ -66,7 +66,7 @@ ssize_t OutputFile::writeToSink(void* cookie, const char* data, size_t size) {
 bool OutputFile::failed(int errorNumber) { return failed(std::strerror(errorNumber)); }
 
 bool OutputFile::failed(const std::string& why) {
-  error_ = std::string("cannot write ").append(printable(name_)).append(": ").append(why);
+  error_ = std::string("cannot write ").append(quotedValue(name_, {.inQuotes = false})).append(": ").append(why);
   discard();
   return false;
 }
@@ -113,7 +113,7 @@ bool OutputFile::open(const std::string& name, Temporary temporary) {
       char to[PATH_MAX] = {};
       const ssize_t length = ::readlink(name.c_str(), to, sizeof to - 1);
       if (length > 0) to[length] = '\0';
-      return failed("a symbolic link to '" + printable(to) + "', which does not exist");
+      return failed("a symbolic link to " + quotedValue(to) + ", which does not exist");
     }
     // A link of /proc to a pipe or a socket (/dev/stdout) has no path to resolve
     // to: it is opened by its own name.
@@ -202,7 +202,7 @@ bool OutputFile::openStream(const struct stat& info) {
 
 bool OutputFile::finish() {
   if (stream_ == nullptr) {
-    if (error_.empty() && !committed_) error_ = "cannot write " + printable(name_) + ": " + std::strerror(EBADF);
+    if (error_.empty() && !committed_) error_ = "cannot write " + quotedValue(name_, {.inQuotes = false}) + ": " + std::strerror(EBADF);
     return committed_;
   }
   if (finished_) return true;

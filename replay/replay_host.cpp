@@ -14,29 +14,20 @@ ReplayHost::ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, lon
                        long every, ProgressLine* progress)
     : HeadlessHost(timeOfDay, script, passLimit), gif_(gif), every_(every), progress_(progress) {}
 
-void ReplayHost::captureAfter(std::int64_t pass, long every) {
-  if (gif_ == nullptr || pass < 1 || pass % every != 0) return;
-  if (!gif_->addFrame(screen)) {
+void ReplayHost::afterPass(std::int64_t pass, bool last) {
+  // A GIF without a frame is no picture at all, and viewers refuse it: a run
+  // that ends before the first K-th pass shows its last screen instead.
+  if (gif_ != nullptr && (pass % every_ == 0 || (last && gif_->frames() == 0)) && !gif_->addFrame(screen)) {
     captureFailed_ = true;
     throw CaptureFailed{};
   }
-}
-
-// The screen at the start of a pass is the screen after the one before.
-void ReplayHost::beforePass(std::int64_t pass) {
-  captureAfter(pass - 1, every_);
-  if (progress_ != nullptr) progress_->update(pass - 1);
+  if (progress_ != nullptr && !last) progress_->update(pass);  // after the last, run() clears the line
 }
 
 RunResult ReplayHost::run() {
   captureFailed_ = false;
   try {
     const RunResult result = HeadlessHost::run();
-    // The last pass, whether the limit or "x" ended it, has no next pass to see it.
-    if (result.status == 0) captureAfter(result.passes, every_);
-    // A GIF without a frame is no picture at all, and viewers refuse it: a run
-    // that "x" ended before the first K-th pass shows its last screen instead.
-    if (result.status == 0 && gif_ != nullptr && gif_->frames() == 0) captureAfter(result.passes, 1);
     if (progress_ != nullptr) progress_->clear();
     return result;
   } catch (const CaptureFailed&) {

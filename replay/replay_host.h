@@ -1,6 +1,7 @@
 #pragma once
-// The headless host of the replay command: keys from the command line, a
-// GIF frame of the screen after every K-th pass, and the progress line.
+// The headless host of the replay command: the run's keys (from the command
+// line, a key file or both), a GIF frame of the screen after every K-th pass,
+// and the progress line.
 
 #include <cstdint>
 #include <span>
@@ -13,7 +14,7 @@ namespace gravbox::replay {
 
 class ReplayHost : public HeadlessHost {
  public:
-  // gif may be null: no frames. every >= 1. progress may be null: no line.
+  // gif may be null: no frames (and every unused); else every >= 1. progress may be null: no line.
   ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif, long every,
              ProgressLine* progress = nullptr);
 
@@ -25,12 +26,9 @@ class ReplayHost : public HeadlessHost {
   bool captureFailed() const { return captureFailed_; }
 
  protected:
-  void beforePass(std::int64_t pass) override;
+  void afterPass(std::int64_t pass, bool last) override;
 
  private:
-  // The frame after `pass`, when it is a multiple of `every`.
-  void captureAfter(std::int64_t pass, long every);
-
   GifWriter* gif_;
   long every_;
   ProgressLine* progress_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/quoted.h"
 #include "runs/run_builder.h"
 
 namespace gravbox {
@@ -117,7 +118,7 @@ class Reader {
       std::string_view extra;
       Place extraPlace;
       items_.next(extra, extraPlace, valueStartsLine);
-      fail(extraPlace, quoted(extra) + " follows the " + name + "; its line holds one value");
+      fail(extraPlace, quotedValue(extra) + " follows the " + name + "; its line holds one value");
     }
   }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/key_names.h"
+#include "platform/quoted.h"
 
 namespace gravbox {
 
@@ -58,15 +59,9 @@ bool isDecimal(std::string_view t) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) out += (c >= 32 && c < 127) ? c : '?';
-  return out + "'";
-}
-
 std::optional<float> secondsValue(std::string_view name, std::string_view text, ValueError& error) {
   if (!isDecimal(text)) {
-    error = {ValueProblem::notANumber, std::string(name) + ": " + quoted(text) + " is not a number"};
+    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is not a number"};
     return std::nullopt;
   }
   // strtof rounds the decimal once, as std::from_chars does; the web build's
@@ -75,7 +70,7 @@ std::optional<float> secondsValue(std::string_view name, std::string_view text, 
   const std::string copy(text);
   const float seconds = std::strtof(copy.c_str(), nullptr);
   if (std::isinf(seconds)) {
-    error = {ValueProblem::notANumber, std::string(name) + ": " + quoted(text) + " is out of range"};
+    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is out of range"};
     return std::nullopt;
   }
   return seconds;
@@ -87,7 +82,7 @@ std::optional<float> timeOfDayValue(std::string_view name, std::string_view text
   // Checked after the rounding to single precision: 86399.999 is 86400 then.
   if (!(*seconds >= 0.0F && *seconds < secondsPerDay)) {
     error = {ValueProblem::notATimeOfDay,
-             std::string(name) + ": " + quoted(text) + " is not a time of day (0 <= SECONDS < 86400)"};
+             std::string(name) + ": " + quotedValue(text) + " is not a time of day (0 <= SECONDS < 86400)"};
     return std::nullopt;
   }
   return *seconds + 0.0F;  // -0 and 0 are one time of day
@@ -96,9 +91,9 @@ std::optional<float> timeOfDayValue(std::string_view name, std::string_view text
 std::optional<std::int64_t> countValue(std::string_view name, std::string_view text, ValueError& error) {
   const auto n = wholeNumber(text);
   if (!n) {
-    error = {ValueProblem::notANumber, std::string(name) + ": " + quoted(text) + " is not a whole number"};
+    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is not a whole number"};
   } else if (*n < 1) {
-    error = {ValueProblem::belowOne, std::string(name) + ": " + quoted(text) + " is below 1"};
+    error = {ValueProblem::belowOne, std::string(name) + ": " + quotedValue(text) + " is below 1"};
   }
   return error.problem == ValueProblem::none ? n : std::nullopt;
 }
@@ -106,22 +101,22 @@ std::optional<std::int64_t> countValue(std::string_view name, std::string_view t
 std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) {
-    error = {ValueProblem::malformedEvent, "event " + quoted(text) + " is not PASS:KEY"};
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + " is not PASS:KEY"};
     return std::nullopt;
   }
   const auto pass = wholeNumber(text.substr(0, colon));
   if (!pass) {
-    error = {ValueProblem::malformedEvent, "event " + quoted(text) + ": the pass is not a whole number"};
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + ": the pass is not a whole number"};
     return std::nullopt;
   }
   if (*pass < 1) {
-    error = {ValueProblem::belowOne, "event " + quoted(text) + ": the pass is below 1"};
+    error = {ValueProblem::belowOne, "event " + quotedValue(text) + ": the pass is below 1"};
     return std::nullopt;
   }
   const std::string_view name = text.substr(colon + 1);
   const auto key = keyNamed(name);
   if (!key) {
-    error = {ValueProblem::malformedEvent, "event " + quoted(text) + ": unknown key " + quoted(name) +
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + ": unknown key " + quotedValue(name) +
                                                "; a key is a printable character or one of " + keyNameList()};
     return std::nullopt;
   }

@@ -40,9 +40,6 @@ struct ValueError {
   std::string message;
 };
 
-// A value as it appears in a message: quoted, on one line, no control bytes.
-std::string quoted(std::string_view text);
-
 // A decimal number of seconds, rounded once to single precision: digits with an
 // optional '-', fraction and exponent; no '+', spaces, hex, infinity or NaN.
 // Beyond the largest float it is out of range; below the smallest it is 0.

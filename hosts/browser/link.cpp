@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/quoted.h"
+
 namespace gravbox {
 
 std::vector<std::string_view> splitEvents(std::string_view keys) {
@@ -48,7 +50,7 @@ bool LinkReader::add(std::string_view name, std::string_view value) {
     seenKeys_ = true;
     return addKeys(value);
   } else {
-    return fail("unknown parameter " + quoted(name));
+    return fail("unknown parameter " + quotedValue(name));
   }
   return true;
 }

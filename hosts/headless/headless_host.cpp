@@ -22,6 +22,7 @@ HeadlessHost::HeadlessHost(float timeOfDay, std::span<const ScriptedKey> script,
 
 void HeadlessHost::service() {
   if (run_.atPassLimit()) throw PassLimitReached{};
+  if (run_.passes() > 0) afterPass(run_.passes(), false);
   beforePass(run_.startPass());
   run_.queueDueKeys([](Key key) { pushKey(key); });  // a full buffer drops the key, as a keyboard's would
 }
@@ -57,6 +58,7 @@ RunResult HeadlessHost::run() {
   }
   result.passes = run_.passes();
   result.failure = failure_;
+  if (result.status == 0 && result.passes > 0) afterPass(result.passes, true);
   return result;
 }
 

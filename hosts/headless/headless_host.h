@@ -53,6 +53,11 @@ class HeadlessHost : public Host {
   // look at the state that the previous passes left.
   virtual void beforePass(std::int64_t /*pass*/) {}
 
+  // Called once a pass is over, with the screen as it left it: when the next
+  // one starts, or with `last` when the pass limit or the program's own end
+  // (not a failure) closed the run with it.
+  virtual void afterPass(std::int64_t /*pass*/, bool /*last*/) {}
+
  private:
   ScriptedRun run_;
   void (*step_)() = simulationStep;

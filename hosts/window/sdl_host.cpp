@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "hosts/window/display_choice.h"
 #include "hosts/window/display_connection.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/stop_signals.h"
@@ -49,7 +50,6 @@ struct WindowState {
   SdlHost::Timings timings;
   bool sdlStarted = false;
   bool surfaceLost = false;
-  char displayName[200] = {};
 };
 
 SdlHost::SdlHost() : state_(std::make_unique<WindowState>()) {}
@@ -58,99 +58,6 @@ SdlHost::SdlHost() : state_(std::make_unique<WindowState>()) {}
 SdlHost::~SdlHost() = default;
 
 namespace {
-
-// A variable of the environment that names a display; an empty one names none.
-const char* displayVariable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0' ? value : nullptr;
-}
-
-// Which video drivers to try. A user's SDL_VIDEODRIVER is taken as it is; else
-// only the desktops that the environment names, so that a machine without one
-// gets a clear report instead of SDL's silent, invisible fallback.
-const char* chooseDrivers(bool& userChose) {
-  userChose = std::getenv("SDL_VIDEODRIVER") != nullptr;
-  if (userChose) return nullptr;
-  const bool x11 = displayVariable("DISPLAY") != nullptr;
-  const bool wayland = displayVariable("WAYLAND_DISPLAY") != nullptr;
-  if (x11 && wayland) return "wayland,x11";
-  if (wayland) return "wayland";
-  if (x11) return "x11";
-  return "";
-}
-
-bool isInvisibleDriver(const char* name) {
-  return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
-}
-
-// A value from the environment as a message shows it: in quotes, on one line,
-// every byte that is not printable ASCII as '?', a long one cut short, so that
-// a stray escape or newline in it cannot garble the terminal or the report.
-struct Quoted {
-  char text[72];
-  explicit Quoted(const char* value) {
-    constexpr std::size_t longest = sizeof text - 6;  // room for the quotes, "..." and the end
-    std::size_t n = 0;
-    text[n++] = '\'';
-    for (const char* c = value; *c != '\0'; ++c) {
-      if (n == longest + 1) {
-        std::memcpy(text + n, "...", 3);
-        n += 3;
-        break;
-      }
-      const auto byte = static_cast<unsigned char>(*c);
-      text[n++] = byte >= 32 && byte < 127 ? *c : '?';
-    }
-    text[n++] = '\'';
-    text[n] = '\0';
-  }
-};
-
-// The display the environment names, as the user would recognise it.
-void nameDisplay(char* out, std::size_t size) {
-  const char* x11 = displayVariable("DISPLAY");
-  const char* wayland = displayVariable("WAYLAND_DISPLAY");
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if (chosen != nullptr)
-    std::snprintf(out, size, "through SDL_VIDEODRIVER=%s", Quoted(chosen).text);
-  else if (x11 != nullptr && wayland != nullptr)
-    std::snprintf(out, size, "%s (Wayland) or %s (X11)", Quoted(wayland).text, Quoted(x11).text);
-  else if (wayland != nullptr)
-    std::snprintf(out, size, "%s (Wayland)", Quoted(wayland).text);
-  else if (x11 != nullptr)
-    std::snprintf(out, size, "%s", Quoted(x11).text);
-}
-
-// The display that the lost-display line names: the one SDL runs on.
-void nameDriversDisplay(char* out, std::size_t size, const char* driver) {
-  const char* x11 = displayVariable("DISPLAY");
-  const char* wayland = displayVariable("WAYLAND_DISPLAY");
-  const char* value = std::strcmp(driver, "wayland") == 0 ? wayland : std::strcmp(driver, "x11") == 0 ? x11 : nullptr;
-  if (value != nullptr)
-    std::snprintf(out, size, "%s", Quoted(value).text);
-  else
-    nameDisplay(out, size);
-}
-
-// Why there is no desktop to try: each variable not set, or set but empty.
-void noDesktopReason(char* out, std::size_t size) {
-  const auto state = [](const char* name) { return std::getenv(name) == nullptr ? "not set" : "empty"; };
-  const char* x11 = state("DISPLAY");
-  const char* wayland = state("WAYLAND_DISPLAY");
-  if (std::strcmp(x11, wayland) == 0)
-    std::snprintf(out, size, "no desktop session found: DISPLAY and WAYLAND_DISPLAY are %s", x11);
-  else
-    std::snprintf(out, size, "no desktop session found: DISPLAY is %s and WAYLAND_DISPLAY is %s", x11, wayland);
-}
-
-// SDL says only "x11 not available" when Xlib cannot connect, which reads like
-// a build without X11: say what failed instead, for the drivers we chose.
-const char* whyNotOpened(const char* drivers, const char* sdlError) {
-  if (drivers == nullptr || std::strstr(sdlError, "not available") == nullptr) return sdlError;
-  if (std::strcmp(drivers, "x11") == 0) return "no X server answers there, or it refused the connection";
-  if (std::strcmp(drivers, "wayland") == 0) return "no Wayland compositor answers there";
-  return "neither a Wayland compositor nor an X server answers there";
-}
 
 // Libraries tried on the way (Wayland's, when its socket is missing) write
 // complaints of their own; the program reports in one line of its own.
@@ -178,78 +85,67 @@ class QuietStderr {
   int saved_;
 };
 
-// What a user without a usable display can do about it.
-constexpr const char* noDisplayAdvice = "run gravbox from a desktop session, or set DISPLAY to a running X server";
+bool onX11() { return std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0; }
 
-// The one report for every way of not reaching a desktop; it names the display tried.
-[[noreturn]] void failToOpen(Host& host, const char* what, const char* display, const char* why) {
-  char line[600];
-  std::snprintf(line, sizeof line, "gravbox: cannot open %s%s%s (%s); %s", what,
-                display != nullptr ? " on the display " : " on any display", display != nullptr ? display : "", why,
-                noDisplayAdvice);
-  host.fail(line);
-}
-
-}  // namespace
-
-void SdlHost::openScreen() {
-  WindowState& s = *state_;
-  if (s.window != nullptr) {  // already open: show it afresh
-    s.surfaceLost = true;
-    return;
-  }
-  nameDisplay(s.displayName, sizeof s.displayName);
-  bool userChose = false;
-  const char* drivers = chooseDrivers(userChose);
-  if (drivers != nullptr && drivers[0] == '\0') {
-    char reason[120];
-    noDesktopReason(reason, sizeof reason);
-    failToOpen(*this, "a window", nullptr, reason);
-  }
-  if (drivers != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-
+// SDL on the chosen display, its connection watched from the first word to it.
+void startVideo(Host& host, WindowState& s, const DisplayChoice& display) {
+  if (display.drivers != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, display.drivers);
   // SDL's start-up already talks to the X server: a server that ends then
   // must give the same line as one that ends later.
-  char lostName[sizeof s.displayName];
-  nameDriversDisplay(lostName, sizeof lostName, "x11");
-  if (displayVariable("DISPLAY") != nullptr) watchXConnection(lostName);
+  if (namesXDisplay()) watchXConnection(displayOfDriver(display, "x11").c_str());
   int started = 0;
   {
     QuietStderr quiet;
     started = SDL_Init(SDL_INIT_VIDEO);
   }
-  if (started != 0) failToOpen(*this, "a window", s.displayName, whyNotOpened(drivers, SDL_GetError()));
+  if (started != 0) failToOpen(host, "a window", display, whyNotStarted(display, SDL_GetError()));
   s.sdlStarted = true;
-  nameDriversDisplay(lostName, sizeof lostName, SDL_GetCurrentVideoDriver());
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watchXConnection(lostName);
-  if (!userChose && isInvisibleDriver(SDL_GetCurrentVideoDriver()))
-    failToOpen(*this, "a window", s.displayName, "SDL found no desktop, only an invisible one");
+  if (onX11()) watchXConnection(displayOfDriver(display, "x11").c_str());
+  if (startedInvisibly(display, SDL_GetCurrentVideoDriver()))
+    failToOpen(host, "a window", display, "SDL found no desktop, only an invisible one");
   // X11's own framebuffer (shared memory) beats a renderer here; Wayland has
   // none in SDL and needs the renderer's.
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (onX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   catchStopSignals();
+}
 
+// Created at the desktop's size: without a window manager a smaller window would stay small.
+void createWindow(Host& host, WindowState& s, const DisplayChoice& display) {
   SDL_DisplayMode desktop{};
   int width = screenWidth, height = screenHeight;
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
     width = std::max(desktop.w, screenWidth);
     height = std::max(desktop.h, screenHeight);
   }
-  // Created at the desktop's size: without a window manager a smaller window would stay small.
   s.window = SDL_CreateWindow("gravbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (s.window == nullptr) failToOpen(*this, "a full-screen window", s.displayName, SDL_GetError());
-  watchDisplayConnection(lostName, s.window);
+  if (s.window == nullptr) failToOpen(host, "a full-screen window", display, SDL_GetError());
+  watchDisplayConnection(displayOfDriver(display, SDL_GetCurrentVideoDriver()).c_str(), s.window);
   SDL_ShowCursor(SDL_DISABLE);  // there is no pointer input
   SDL_StartTextInput();
+}
 
+// The refresh slots of the presents and the period of the event pump, from the window's display.
+void timeRefresh(WindowState& s) {
   int refreshHz = fallbackRefreshHz;
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(s.window, &mode) == 0 && mode.refresh_rate > 0) refreshHz = mode.refresh_rate;
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   s.ticksPerPresent = frequency / static_cast<Uint64>(refreshHz);
   s.ticksPerPump = static_cast<Uint64>(static_cast<double>(frequency) * eventPumpSeconds);
-  s.surfaceLost = true;
+}
+
+}  // namespace
+
+void SdlHost::openScreen() {
+  WindowState& s = *state_;
+  if (s.window == nullptr) {
+    const DisplayChoice display = chooseDisplay(*this);
+    startVideo(*this, s, display);
+    createWindow(*this, s, display);
+    timeRefresh(s);
+  }
+  s.surfaceLost = true;  // the next present shows all of it, afresh when it was open already
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #pragma once
-// The host in a real window, through SDL2. The only code that knows SDL.
+// The host in a real window, through SDL2. Of the program, only hosts/window
+// knows SDL: this host, its keys (sdl_keys), its pixels (window_surface) and
+// the watch on the display's connection (display_connection). This header
+// includes none of it; the ticks of Timings are SDL's performance counter's.
 
 #include <memory>
 

@@ -160,6 +160,8 @@ class WindowTest(unittest.TestCase):
             ({"DISPLAY": ":97"}, "':97' (no X server answers there"),
             # Shown quoted, with what a terminal would act on made harmless.
             ({"DISPLAY": "\x1b[2J:97\n"}, "'?[2J:97?'"),
+            # A long one is cut short, so that the line stays readable.
+            ({"DISPLAY": ":9" + "7" * 100}, "':9" + "7" * 64 + "...' (no X server"),
             # A Wayland display that is not there makes libwayland complain on its own: still one line.
             ({"DISPLAY": ":97", "WAYLAND_DISPLAY": "wayland-97"}, "'wayland-97'"),
         ]
