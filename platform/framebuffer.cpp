@@ -1,7 +1,6 @@
 #include "platform/framebuffer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "platform/host.h"
 #include "platform/line_steps.h"
+#include "platform/pixel_store.h"
 #include "platform/platform_state.h"
 #include "platform/rounding.h"
 
@@ -31,15 +31,8 @@ bool onScreen(long long x, long long y) {
   return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight;
 }
 
-void plot(int x, int y, int colour) {
-  std::uint8_t& p = screen.pixels[y][x];
-  const auto c = static_cast<std::uint8_t>(colour & 15);
-  if (p == c) return;
-  p = c;
-  screen.rowChanged[y] = true;
-  screen.changed = true;
-  screen.watch.intact &= ~(screen.watch.rows[y] & screen.watch.columns[x]);
-}
+// A drawing call's colour as the screen holds it: only the low 4 bits count.
+std::uint8_t colourIndex(int colour) { return static_cast<std::uint8_t>(colour & 15); }
 
 void markAllChanged() {
   std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
@@ -47,8 +40,7 @@ void markAllChanged() {
 }
 
 // A horizontal run of pixels on one row, already clipped.
-void plotRun(int x1, int x2, int y, int colour) {
-  const auto c = static_cast<std::uint8_t>(colour & 15);
+void plotRun(PixelStore& store, int x1, int x2, int y, std::uint8_t c) {
   std::uint8_t* row = screen.pixels[y];
   // Only a run that really changes something makes its row due for showing.
   // The bytes are compared as an OR of XORs, eight at a time: the compiler
@@ -72,18 +64,7 @@ void plotRun(int x1, int x2, int y, int colour) {
     for (; i < length; ++i) differs |= run[i] ^ c;
   if (differs == 0) return;
   std::memset(run, c, length);
-  screen.rowChanged[y] = true;
-  screen.changed = true;
-  // Only rows that cross an intact area need the columns looked at: of each
-  // such area, whether its columns meet the run's.
-  const std::uint32_t crossed = screen.watch.rows[y] & screen.watch.intact;
-  if (crossed == 0) return;
-  std::uint32_t met = 0;
-  for (std::uint32_t bits = crossed; bits != 0; bits &= bits - 1) {
-    const ScreenWatch::Area& a = screen.watch.areas[std::countr_zero(bits)];
-    if (a.x1 <= x2 && x1 <= a.x2) met |= bits & (~bits + 1);
-  }
-  screen.watch.intact &= ~met;
+  store.runWritten(x1, x2, y);
 }
 
 // Fills the clipped rectangle of whole-pixel corners (x1 <= x2, y1 <= y2).
@@ -93,43 +74,23 @@ void fillPixels(long long x1, long long y1, long long x2, long long y2, int colo
   x2 = std::min<long long>(x2, screenWidth - 1);
   y2 = std::min<long long>(y2, screenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
+  const std::uint8_t c = colourIndex(colour);
+  PixelStore store;
   if (x1 == x2) {  // a column, as the sides of a box
-    for (long long y = y1; y <= y2; ++y) plot(static_cast<int>(x1), static_cast<int>(y), colour);
-    return;
+    for (long long y = y1; y <= y2; ++y) store.set(static_cast<long>(x1), static_cast<long>(y), c);
+  } else {
+    for (long long y = y1; y <= y2; ++y)
+      plotRun(store, static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), c);
   }
-  for (long long y = y1; y <= y2; ++y) plotRun(static_cast<int>(x1), static_cast<int>(x2), static_cast<int>(y), colour);
+  store.finish();
 }
-
-// Pixels stored one by one in one colour, with what they change gathered in
-// locals and written to the screen's own fields once, at the end: a pixel
-// store may alias anything, so those fields would otherwise be reloaded and
-// stored again after every pixel.
-struct PixelStores {
-  std::uint8_t colour;
-  std::uint32_t touched = 0;  // watched areas with a changed pixel
-  bool changed = false;
-
-  explicit PixelStores(int c) : colour(static_cast<std::uint8_t>(c & 15)) {}
-  void store(int x, int y) {
-    std::uint8_t& p = screen.pixels[y][x];
-    if (p == colour) return;
-    p = colour;
-    screen.rowChanged[y] = true;
-    touched |= screen.watch.rows[y] & screen.watch.columns[x];
-    changed = true;
-  }
-  void finish() const {
-    if (!changed) return;
-    screen.changed = true;
-    screen.watch.intact &= ~touched;
-  }
-};
 
 // A line with both ends on the screen, so every pixel of it is.
 void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
-  PixelStores stores(colour);
-  forEachLinePixel(ax, ay, bx, by, [&](int x, int y) { stores.store(x, y); });
-  stores.finish();
+  PixelStore store;
+  const std::uint8_t c = colourIndex(colour);
+  forEachLinePixel(ax, ay, bx, by, [&](int x, int y) { store.set(x, y, c); });
+  store.finish();
 }
 
 // A line with an end off the screen, however far: only the steps whose
@@ -160,8 +121,9 @@ void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
     kLast = std::min(kLast, majorStart);
   }
   if (kFirst > kLast) return;
+  const std::uint8_t c = colourIndex(colour);
   if (major == 0) {
-    plot(static_cast<int>(ax), static_cast<int>(ay), colour);
+    PixelStore::plot(static_cast<long>(ax), static_cast<long>(ay), c);
     return;
   }
   // The offset of step k is (2 k minor + major) / (2 major): computed once in
@@ -183,18 +145,20 @@ void lineOnScreen(int ax, int ay, int bx, int by, int colour) {
       remainder = static_cast<long long>(first % twoMajor);
     }
   }
+  PixelStore store;
   for (long long k = kFirst; k <= kLast; ++k) {
     const long long mj = majorStart + k * majorStep;
     const long long mn = minorStart + offset * minorStep;
     const long long px = alongX ? mj : mn;
     const long long py = alongX ? mn : mj;
-    if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
+    if (onScreen(px, py)) store.set(static_cast<long>(px), static_cast<long>(py), c);
     remainder += twoMinor;
     if (remainder >= twoMajor) {  // minor <= major: at most one pixel sideways per step
       ++offset;
       remainder -= twoMajor;
     }
   }
+  store.finish();
 }
 
 // A rectangle's whole-pixel corners, given in either order.
@@ -245,14 +209,15 @@ void setPixel(double x, double y, int colour) {
   logDrawing({Drawing::setPixel, x, y, 0, 0, colour});
   const long long px = toPixel(x);
   const long long py = toPixel(y);
-  if (onScreen(px, py)) plot(static_cast<int>(px), static_cast<int>(py), colour);
+  if (onScreen(px, py)) PixelStore::plot(static_cast<long>(px), static_cast<long>(py), colourIndex(colour));
 }
 
 void plotPixels(int x, int y, const PixelOffset* offsets, int count, int colour) {
   logDrawing({Drawing::plotPixels, static_cast<double>(x), static_cast<double>(y), static_cast<double>(count), 0, colour});
-  PixelStores stores(colour);
-  for (int k = 0; k < count; ++k) stores.store(x + offsets[k].dx, y + offsets[k].dy);
-  stores.finish();
+  PixelStore store;
+  const std::uint8_t c = colourIndex(colour);
+  for (int k = 0; k < count; ++k) store.set(x + offsets[k].dx, y + offsets[k].dy, c);
+  store.finish();
 }
 
 void drawLine(double x1, double y1, double x2, double y2, int colour) {

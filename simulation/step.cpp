@@ -5,7 +5,7 @@
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
-#include "platform/pixel_batch.h"
+#include "platform/pixel_store.h"
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
 #include "state/program_state.h"
@@ -101,18 +101,18 @@ template <bool gauges>
 void drawInline(WindowBounds window, int colourStep) {
   const int last = lastBodyIndex();
   const auto trailColour = static_cast<std::uint8_t>(roundToInt(showTrails) & 15);
-  PixelBatch pixels;
+  PixelStore pixels;
   for (int i = 0; i <= last; ++i) {
     const float px = bodies.prevX[i];
     const float py = bodies.prevY[i];
-    if (window.inside(px, py)) pixels.set(px, py, trailColour);
+    if (window.inside(px, py)) pixels.setNearest(px, py, trailColour);
     const float x = bodies.x[i];
     const float y = bodies.y[i];
-    if (window.inside(x, y)) pixels.set(x, y, static_cast<std::uint8_t>((15 - colourStep * i) & 15));
+    if (window.inside(x, y)) pixels.setNearest(x, y, static_cast<std::uint8_t>((15 - colourStep * i) & 15));
     if constexpr (gauges) {
       pixels.finish();
-      pixels = PixelBatch{};
       redrawGauge(i);
+      pixels = PixelStore{};  // after the gauge, which may watch its cell again
     }
   }
   pixels.finish();
