@@ -74,7 +74,7 @@ async function moduleRate(browser) {
   const page = await openPage(browser, site, '?passes=1');
   await page.waitForFunction(() => /^Held at pass/.test(document.getElementById('line').textContent));
   const rate = await page.evaluate(async () => {
-    const { startProgram } = await import('/gravbox.js');
+    const { startProgram } = await import('/program.js');
     const module = await WebAssembly.compile(await (await fetch('/gravbox.wasm')).arrayBuffer());
     const { program } = await startProgram(module, { link: [['time', '43200']], secondsSinceMidnight: 0 });
     program.run(200000);
@@ -144,7 +144,7 @@ const [moduleDraw, moduleDrawFloor] = await moduleDrawPass();
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
 const version = readFileSync('/proc/version', 'utf8').split(' ')[2];
-const slice = readFileSync(path.join(site, 'gravbox.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
+const slice = readFileSync(path.join(site, 'runner.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
 // This machine's cores are shared with others: one core runs the same
 // passes up to 1.7 times slower than another, and that moves from second to
 // second. A rate's best turn is the one that ran undisturbed, so a ratio is

@@ -25,12 +25,13 @@ int BrowserHost::runPasses(int count) {
 
 bool BrowserHost::waitsForKey() const { return !run_.limited() && run_.allKeysQueued() && passChangesNothing(); }
 
-void BrowserHost::queue(Key key, std::int64_t nextPoll) {
+std::int64_t BrowserHost::queue(Key key, std::int64_t nextPoll) {
   // One key leaves the buffer per pass, oldest first: this one after those already waiting.
   const std::int64_t takenIn = nextPoll + keysWaiting();
-  if (!pushKey(key)) return;
+  if (!pushKey(key)) return 0;
   queued_.push_back({takenIn, key});
   pageKeyQueued(static_cast<double>(takenIn), key.text[0], key.text[1]);
+  return takenIn;
 }
 
 void BrowserHost::service() {
@@ -38,11 +39,7 @@ void BrowserHost::service() {
   run_.queueDueKeys([this, pass](Key key) { queue(key, pass); });
 }
 
-bool BrowserHost::typeKey(Key key) {
-  const int before = keysWaiting();
-  queue(key, run_.passes() + 1);
-  return keysWaiting() > before;
-}
+std::int64_t BrowserHost::typeKey(Key key) { return queue(key, run_.passes() + 1); }
 
 float BrowserHost::secondsSinceMidnight() { return wholeClockTicks(run_.timeOfDay()); }
 

@@ -34,8 +34,9 @@ class BrowserHost : public Host {
   // The run goes on past its pass limit, taking keys as before.
   void liftPassLimit() { run_.liftPassLimit(); }
 
-  // A typed key into the keyboard buffer; false when the buffer is full.
-  bool typeKey(Key key);
+  // A typed key into the keyboard buffer: the pass that will take it, or 0
+  // when the buffer is full.
+  std::int64_t typeKey(Key key);
 
   std::int64_t passes() const { return run_.passes(); }
   // Every key that went into the buffer, typed or scripted, with the pass that takes it.
@@ -55,9 +56,10 @@ class BrowserHost : public Host {
   void failHere(const char* line) override;
 
  private:
-  // Into the buffer, telling the page the pass that will take the key, so that
-  // a link can carry it; nextPoll is the pass whose poll comes next.
-  void queue(Key key, std::int64_t nextPoll);
+  // Into the buffer and keysQueued, telling the page too: the pass that will
+  // take the key, or 0 when the buffer is full; nextPoll is the pass whose
+  // poll comes next.
+  std::int64_t queue(Key key, std::int64_t nextPoll);
 
   ScriptedRun run_;
   std::vector<ScriptedKey> queued_;

@@ -37,6 +37,12 @@ class LinkReader {
   bool seenKeys_ = false;
 };
 
+// The query of a link to `run`, as the page's Copy link gives it and
+// LinkReader reads it back: time (as JavaScript writes the number), keys
+// (those with a name, in order) and passes, the values form-encoded as
+// URLSearchParams encodes them, each parameter left out when the run has none.
+std::string formatLink(const Run& run);
+
 // The events of a `keys` value, separated by commas; a key that is itself a
 // comma stands right after its colon ("5:,,9:g" is "5:," and "9:g").
 std::vector<std::string_view> splitEvents(std::string_view keys);

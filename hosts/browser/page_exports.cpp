@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wasm_simd128.h>
 
@@ -71,6 +72,33 @@ void convertRow(const std::uint8_t* from, std::uint32_t* to) {
   }
 }
 
+// The last link_text.
+std::string linkQuery;
+
+// The switches the panel shows, by the command that toggles each: bit i of
+// `switches` is the i-th, and `switch_keys` names them to the page.
+struct Switch {
+  int command;
+  const float& lit;
+};
+const Switch switchTable[] = {
+    {commandNumber('g'), showGauges}, {commandNumber('t'), showTrails}, {commandNumber('c'), colorBodies},
+    {commandNumber('f'), frictionOn}, {commandNumber('h'), halted},
+};
+
+// The keys the run has taken by the pass on the screen, scripted and typed, in the order queued.
+// The run so far, as the page keeps and shares it: its time, the passes run
+// and the keys they took. Save run and Copy link both write this one record.
+Run runSoFar() {
+  Run run;
+  run.timeOfDay = page.timeOfDay();
+  if (page.passes() > 0) run.passLimit = page.passes();
+  for (const ScriptedKey& k : page.keysQueued()) {
+    if (k.pass <= page.passes()) run.keys.push_back(k);
+  }
+  return run;
+}
+
 int writeText(std::string_view line) {
   const int length = static_cast<int>(std::min<std::size_t>(line.size(), textCapacity));
   std::copy_n(line.data(), length, text);
@@ -109,14 +137,15 @@ PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
 // The run so far as a run file, into the text: its time, the passes run and
 // the keys they took. Its length, or -1 when it does not fit.
 PAGE_EXPORT("run_file") int runFileText() {
-  Run run;
-  run.timeOfDay = page.timeOfDay();
-  if (page.passes() > 0) run.passLimit = page.passes();
-  for (const ScriptedKey& k : page.keysQueued()) {
-    if (k.pass <= page.passes()) run.keys.push_back(k);
-  }
-  const std::string file = formatRunFile(run);
+  const std::string file = formatRunFile(runSoFar());
   return file.size() > textCapacity ? -1 : writeText(file);
+}
+
+// The same run as a link's query (time=...&keys=...&passes=...), ended by a
+// 0: kept apart from the text, which a long link's keys may outgrow.
+PAGE_EXPORT("link_text") const char* linkText() {
+  linkQuery = formatLink(runSoFar());
+  return linkQuery.c_str();
 }
 
 // Start-up, on the link's time or else the page's time of day (seconds since
@@ -130,21 +159,27 @@ PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
 PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
 PAGE_EXPORT("lift_pass_limit") void liftPassLimit() { page.liftPassLimit(); }
-// The five switches the panel shows, as bits: 1 gauges, 2 trails, 4 body
-// colours, 8 friction, 16 halted.
+// The switches the panel shows as lit, as bits: bit i for the i-th key of switch_keys.
 PAGE_EXPORT("switches") int pageSwitches() {
-  const float lit[] = {showGauges, showTrails, colorBodies, frictionOn, halted};
   int bits = 0;
-  for (int i = 0; i < 5; ++i) bits |= lit[i] == 1.0F ? 1 << i : 0;
+  for (std::size_t i = 0; i < std::size(switchTable); ++i) bits |= switchTable[i].lit == 1.0F ? 1 << i : 0;
   return bits;
+}
+// The keys of the switches into the text, in the order of their bits; returns their count.
+PAGE_EXPORT("switch_keys") int switchKeys() {
+  int count = 0;
+  for (const Switch& s : switchTable) text[count++] = commands[s.command - 1].key;
+  return count;
 }
 PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
 
-// A typed key: a character, or with first 0 an extended key's scan code. 0 when the buffer was full.
-PAGE_EXPORT("type_key") int typeKey(int first, int second) {
+// A typed key: a character, or with first 0 an extended key's scan code. The
+// pass that will take it (a whole number, as passes gives one), or 0 when the
+// buffer was full.
+PAGE_EXPORT("type_key") double typeKey(int first, int second) {
   const Key key = first != 0 ? Key::character(static_cast<unsigned char>(first))
                              : Key::extended(static_cast<unsigned char>(second));
-  return page.typeKey(key) ? 1 : 0;
+  return static_cast<double>(page.typeKey(key));
 }
 
 // The name a link gives the key, into the text; 0 for a key without one.
@@ -160,10 +195,12 @@ PAGE_EXPORT("command_table") int commandTable() {
   return static_cast<int>(writeCommandTable(std::span<char>(text, textCapacity)));
 }
 
+// The framebuffer: a colour index a byte, row by row, as the program drew it.
+PAGE_EXPORT("screen_pixels") std::uint8_t* screenPixels() { return &screen.pixels[0][0]; }
+// What present fills: the canvas's RGBA, row by row.
+PAGE_EXPORT("canvas_pixels") std::uint32_t* pageCanvasPixels() { return &canvasPixels[0][0]; }
 // The changed rows into the canvas's pixels. 0 when none changed; else the
 // band of rows to show again, first + 65536 * (last + 1).
-PAGE_EXPORT("screen_pixels") std::uint8_t* screenPixels() { return &screen.pixels[0][0]; }
-PAGE_EXPORT("canvas_pixels") std::uint32_t* pageCanvasPixels() { return &canvasPixels[0][0]; }
 PAGE_EXPORT("present") int present() {
   if (!screen.changed) return 0;
   int first = screenHeight, end = 0;

@@ -46,3 +46,20 @@ test('the page\'s key legend is the command table: every command in order, each 
   const pressed = [...html.matchAll(/data-key="(.)"[^>]*aria-pressed=/g)].map(([, key]) => key).join('');
   assert.equal(pressed, rows.filter(([key, , meaning]) => / on or off$/.test(meaning) || key === 'h').map(([key]) => key).join(''));
 });
+
+test('the switches the page shows are the module\'s: bit i toggled by the i-th key, the legend\'s pressed buttons', async () => {
+  const site = await loadSite(process.env.GRAVBOX_SITE);
+  const keys = Object.keys((await site.page.startProgram(site.module, { link: [], secondsSinceMidnight: 0 })).program.switches());
+  for (const [i, key] of keys.entries()) {
+    const { program } = await site.page.startProgram(site.module, { link: [], secondsSinceMidnight: 0 });
+    program.run(5);
+    const before = program.exports.switches();
+    program.exports.type_key(key.charCodeAt(0), 0);
+    program.run(5);
+    assert.equal(program.exports.switches() ^ before, 1 << i, key);
+    assert.equal(program.switches()[key], (before & (1 << i)) === 0, `${key} as the page reads it`);
+  }
+  const html = await readFile(path.join(process.env.GRAVBOX_SITE, 'index.html'), 'utf8');
+  const pressed = [...html.matchAll(/data-key="(.)"[^>]*aria-pressed=/g)].map(([, key]) => key);
+  assert.deepEqual(keys, pressed);
+});

@@ -1,12 +1,12 @@
 // The page's translation from keydown to the program's keys, which follows
-// the window's: a table of events as a PC keyboard gives them.
+// the window's: a table of events as a PC keyboard gives them; and the codes
+// it sends for the keys without a character, against the module's names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
+import { loadScript, loadSite } from './load_page_module.mjs';
 
 const site = process.env.GRAVBOX_SITE;
-const page = await import(`data:text/javascript;base64,${readFileSync(path.join(site, 'gravbox.js')).toString('base64')}`);
+const page = await loadScript(site, 'keys.js');
 
 const key = (k, code, mods = {}) => ({ key: k, code, shiftKey: false, altKey: false, ctrlKey: false, metaKey: false,
                                        isComposing: false, ...mods });
@@ -52,4 +52,17 @@ test('keydowns become what pollKey gives for the key', () => {
     [key('g', 'KeyG', { isComposing: true }), null],
   ];
   for (const [event, expected] of cases) assert.deepEqual(page.programKey(event), expected, JSON.stringify(event));
+});
+
+test('the page\'s named keys are the module\'s: every name it reads, each with the codes it names', async () => {
+  const { page: face, module } = await loadSite(site);
+  // The module lists its names in the line that refuses an unknown one; space is a character.
+  const { refused } = await face.startProgram(module, { link: [['keys', '1:nokey']], secondsSinceMidnight: 0 });
+  const names = refused.replace(/^.* or one of /, '').split(', ').filter((name) => name !== 'space');
+  assert.ok(names.length > 20, refused);
+  assert.deepEqual(Object.keys(page.namedKeys), names);
+  const { program } = await face.startProgram(module, { link: [], secondsSinceMidnight: 0 });
+  for (const [name, [first, second]] of Object.entries(page.namedKeys)) {
+    assert.equal(program.keyName(first, second), name, `${name}: [${first}, ${second}]`);
+  }
 });

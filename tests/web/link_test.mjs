@@ -105,3 +105,42 @@ test('halted with no key to come, an open run runs no pass until a key comes; on
   limited.program.exports.lift_pass_limit();
   assert.equal(limited.program.exports.waits_for_key(), 1, 'past its limit it waits like any open run');
 });
+
+test('a copied link is the run up to the pass shown, as URLSearchParams writes its time, keys and passes', async () => {
+  // The link as the page once wrote it itself, from the keys the module reported.
+  const asThePageWroteIt = (program, keys) => {
+    const shown = program.exports.passes();
+    const taken = keys.filter(([pass]) => pass <= shown).map(([pass, first, second]) => [pass, program.keyName(first, second)])
+      .filter(([, name]) => name !== '').map(([pass, name]) => `${pass}:${name}`);
+    const run = new URLSearchParams({ time: String(program.exports.time_of_day()) });
+    if (taken.length > 0) run.set('keys', taken.join(','));
+    if (shown > 0) run.set('passes', String(shown));
+    return run.toString();
+  };
+  const odd = '1:,,1::,1: ,1:+,1:%,1:&,1:#,1:=,1:~,1:*,1:-,1:.,1:_,1:/,1:?,1:\',1:"';
+  const cases = [
+    // link, passes to run, keys typed half way ([first, second]: beyond ASCII and Ctrl+A have no name)
+    [[['time', '1234.5'], ['keys', '1:t,2:f,40:g,40:c']], 3000, []],
+    [[['time', '0'], ['keys', '5:g']], 0, []],
+    [[['time', '-0']], 1, [[103, 0]]],
+    [[['time', '0.1'], ['keys', odd]], 20, [[0x80, 0], [1, 0], [0, 72], [27, 0], [71, 0], [32, 0]]],
+    [[['time', '1e-45'], ['keys', '3:up,3:F12,3:esc,3:enter,3:tab,3:backspace,3:space,3:del']], 2, []],
+    [[['time', '0.0000005'], ['keys', '9:h,90:h']], 50, [[104, 0]]],
+    [[['time', '0.000001']], 7, []],
+    [[['time', '0.00001']], 7, []],
+    [[['time', '86399.99']], 12345, []],
+    [[['time', '43200.0019531250001'], ['keys', '2:h']], 4, [[104, 0], [104, 0]]],
+    [[], 3, [[116, 0]]],
+  ];
+  for (const [link, passes, typed] of cases) {
+    const { program, refused, keys } = await start(link, 1.5);
+    assert.equal(refused, undefined, JSON.stringify(link));
+    program.run(Math.floor(passes / 2));
+    for (const [first, second] of typed) program.exports.type_key(first, second);
+    program.run(passes - Math.floor(passes / 2));
+    const text = program.linkText();
+    assert.equal(text, asThePageWroteIt(program, keys), JSON.stringify(link));
+    // And the module reads it back.
+    assert.equal((await start([...new URLSearchParams(text)])).refused, undefined, text);
+  }
+});

@@ -1,0 +1,137 @@
+// The WebAssembly module's face to the page: one instance runs one program,
+// from start-up to its end, and hands back its texts and numbers. It imports
+// nothing, so that node's tests load it as it is served.
+
+export const screenWidth = 640;
+export const screenHeight = 480;
+
+// Thrown from the module's `ended` import to unwind the program's stack.
+class ProgramEnded extends Error {}
+
+// A fresh instance of the module: one program, from start-up to its end.
+// It runs `link`'s parameters, or the text of a run file as gravbox-replay
+// --keys reads one. `onKey(pass, first, second)` hears of every key queued
+// for the program.
+export async function startProgram(module, { link = [], runFile = null, secondsSinceMidnight, onKey = () => {} }) {
+  let memory = null;
+  let m = null;
+  const ending = { status: null, line: '' };
+  const decoder = new TextDecoder();
+  const cString = (pointer) => {
+    const bytes = new Uint8Array(memory.buffer, pointer);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+  };
+  // The first `length` bytes of the text the module writes its answers into.
+  const readText = (length) => decoder.decode(new Uint8Array(memory.buffer, m.text(), length));
+  const imports = {
+    env: {
+      ended(status, line) {
+        ending.status = status;
+        ending.line = cString(line);
+        throw new ProgramEnded();
+      },
+      keyQueued: (pass, first, second) => onKey(pass, first, second),
+      emscripten_notify_memory_growth() {},
+    },
+    wasi_snapshot_preview1: {
+      fd_write(fd, iovs, count, written) {
+        // Only an internal error writes; keep it for the report line.
+        const view = new DataView(memory.buffer);
+        let total = 0;
+        for (let i = 0; i < count; ++i) {
+          const base = view.getUint32(iovs + 8 * i, true);
+          const length = view.getUint32(iovs + 8 * i + 4, true);
+          ending.line += decoder.decode(new Uint8Array(memory.buffer, base, length));
+          total += length;
+        }
+        view.setUint32(written, total, true);
+        return 0;
+      },
+      fd_close: () => 0,
+      fd_seek: () => 0,
+      proc_exit(status) {
+        ending.status = status;
+        throw new ProgramEnded();
+      },
+    },
+  };
+  const instance = await WebAssembly.instantiate(module, imports);
+  m = instance.exports;
+  memory = m.memory;
+  m._initialize();
+
+  // The link's parameters, in order; the first bad one refuses the run.
+  const encoder = new TextEncoder();
+  for (const [name, value] of link) {
+    const room = m.text_capacity();
+    const text = new Uint8Array(memory.buffer, m.text(), room);
+    const nameBytes = encoder.encodeInto(name, text);
+    const valueBytes = encoder.encodeInto(value, text.subarray(nameBytes.written));
+    if (nameBytes.read < name.length || valueBytes.read < value.length) {
+      return { refused: `the link is too long: at most ${room} bytes of ${name}` };
+    }
+    const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
+    if (refusal > 0) return { refused: readText(refusal) };
+  }
+  let refusal;
+  if (runFile === null) {
+    refusal = m.read_link_end();
+  } else {
+    const bytes = encoder.encode(runFile);
+    const room = m.text_capacity();
+    if (bytes.length > room) return { refused: `the file is too long: at most ${room} bytes` };
+    new Uint8Array(memory.buffer, m.text(), room).set(bytes);
+    refusal = m.read_run_file(bytes.length);
+  }
+  if (refusal > 0) return { refused: readText(refusal) };
+
+  // The switches by their keys, in the order of their bits in `switches`.
+  const switchKeys = [...readText(m.switch_keys())];
+
+  const program = {
+    exports: m,
+    ending,
+    ended: () => ending.status !== null,
+    // Stopped at the run's last pass, waiting for Go on or a key.
+    held: () => !program.ended() && m.at_pass_limit() === 1,
+    // Halted with no key to take: nothing to run or show until a key comes.
+    asleep: () => m.waits_for_key() === 1,
+    // Runs up to `count` passes; false once the program has ended.
+    run(count) {
+      if (program.ended()) return false;
+      try {
+        m.run_passes(count);
+      } catch (e) {
+        if (!(e instanceof ProgramEnded)) {
+          ending.status = 1;
+          ending.line = `gravbox: the program stopped (${e.message}); start it again`;
+        }
+        return false;
+      }
+      return true;
+    },
+    // A key into the keyboard buffer: the pass that will take it, or 0 when the buffer is full.
+    typeKey: ([first, second]) => m.type_key(first, second),
+    // Which switches are on, by key (after the end too: as the program left them).
+    switches() {
+      const bits = m.switches();
+      return Object.fromEntries(switchKeys.map((key, i) => [key, (bits & (1 << i)) !== 0]));
+    },
+    screen: () => new Uint8Array(memory.buffer, m.screen_pixels(), screenWidth * screenHeight),
+    report: () => readText(m.report()),
+    // The run so far, up to the pass on the screen: as a run file (null when
+    // it is too long for the text), or as a link's query.
+    runFile() {
+      const length = m.run_file();
+      return length < 0 ? null : readText(length);
+    },
+    linkText: () => cString(m.link_text()),
+    keyName: (first, second) => readText(m.key_name(first, second)),
+  };
+  try {
+    m.start(secondsSinceMidnight);
+  } catch (e) {
+    if (!(e instanceof ProgramEnded)) throw e;
+  }
+  return { program };
+}

@@ -1,0 +1,121 @@
+// The runner: a program's passes as fast as the page allows (or at the pace
+// chosen), its screen and pass count on the page once an animation frame;
+// halted with nothing to take, it runs nothing until a key comes.
+import { screenHeight, screenWidth } from './program.js';
+
+// Unpaced passes run in slices this long, so the page stays responsive.
+const sliceMilliseconds = 8;
+const passesPerTimeCheck = 256;
+const counterMilliseconds = 100;
+
+// After each frame's passes `show(program)` brings the rest of the page up
+// to date; `stop(program)` hears, every frame it stays so, that the run has
+// ended or is held at its last pass, once its last screen is on the canvas.
+export function createRunner({ canvas, pace, passCounter, show, stop }) {
+  const context = canvas.getContext('2d', { alpha: false });
+  context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
+
+  let program = null;
+  let generation = 0;          // which run the animation frames belong to
+  let awake = false;           // a loop of frames is going for this run
+  let slicing = false;         // a slice is on its way
+  let image = null;            // the canvas's pixels in the module's memory
+  let counterShownAt = -Infinity;
+
+  const unpaced = () => pace.value === 'fast';
+
+  // The counter as the frame finds it; while the passes run unpaced, ten
+  // times a second at most: faster it is a blur, and every change of its text
+  // costs the frame a layout and a paint, some 8 % of the passes.
+  function showPassCount(always) {
+    const now = performance.now();
+    if (!always && now - counterShownAt < counterMilliseconds) return;
+    counterShownAt = now;
+    passCounter.textContent = `pass ${program.exports.passes()}`;
+  }
+
+  function present(always = true) {
+    const m = program.exports;
+    showPassCount(always);
+    const band = m.present();
+    if (band === 0) return;
+    if (image?.data.buffer !== m.memory.buffer) {
+      const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
+      image = new ImageData(pixels, screenWidth, screenHeight);
+    }
+    // Only the rows that changed: a running frame moves a few dots.
+    const first = band & 0xffff;
+    context.putImageData(image, 0, 0, 0, first, screenWidth, (band >>> 16) - first);
+  }
+
+  // True once the program has ended or is held at its last pass.
+  function stopped() {
+    if (!program.ended() && !program.held()) return false;
+    present();
+    show(program);
+    stop(program);
+    return true;
+  }
+
+  // Unpaced: slices of passes one after the other, each a task of its own so
+  // that keys and frames come between them.
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    slicing = false;
+    if (!unpaced() || stopped() || program.asleep()) return;
+    const end = performance.now() + sliceMilliseconds;
+    while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
+    slice();
+  };
+  function slice() {
+    if (slicing) return;
+    slicing = true;
+    channel.port2.postMessage(null);
+  }
+
+  // One loop of frames per run, which ends while the program waits for a key
+  // and starts again with it: a run started again leaves the old loop behind.
+  function frame(run) {
+    if (run !== generation) return;
+    if (!unpaced() && !stopped()) program.run(Number(pace.value));
+    present(!unpaced());
+    show(program);
+    if (stopped() || program.asleep()) {
+      present();
+      awake = false;
+      return;
+    }
+    if (unpaced()) slice();
+    requestAnimationFrame(() => frame(run));
+  }
+  function wake() {
+    if (awake || !program) return;
+    awake = true;
+    const run = generation;
+    requestAnimationFrame(() => frame(run));
+  }
+  pace.addEventListener('change', wake);
+
+  return {
+    get program() { return program; },
+    // A new run, from its first frame.
+    begin(next) {
+      ++generation;
+      program = next;
+      awake = false;
+      wake();
+    },
+    wake,
+    // A key went into the buffer: unpaced, the pass that takes it runs now,
+    // so the next frame shows what it did.
+    keyTyped() {
+      if (unpaced()) program.run(1);
+      wake();
+    },
+    // The held run goes on beyond its last pass, taking keys as any run does.
+    goOn() {
+      program.exports.lift_pass_limit();
+      wake();
+    },
+  };
+}
