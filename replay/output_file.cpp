@@ -118,7 +118,8 @@ bool readAttribute(const std::string& path, const char* name, std::string& value
 // folder's default would widen it). "", or what could not be copied.
 std::string copyAttributes(const std::string& from, int fd) {
   std::string names, value;
-  if (!attributeNames(from, names)) return std::string("its extended attributes cannot be read (") + std::strerror(errno) + ")";
+  if (!attributeNames(from, names))
+    return std::string("its extended attributes cannot be read (") + std::strerror(errno) + ")";
   bool hasAccessList = false;
   for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
     const char* name = names.c_str() + at;
@@ -126,7 +127,8 @@ std::string copyAttributes(const std::string& from, int fd) {
     if (!readAttribute(from, name, value))
       return "its extended attribute '" + printable(name) + "' cannot be read (" + std::strerror(errno) + ")";
     if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0)
-      return "its extended attribute '" + printable(name) + "' cannot be given to a new file (" + std::strerror(errno) + ")";
+      return "its extended attribute '" + printable(name) + "' cannot be given to a new file (" +
+             std::strerror(errno) + ")";
   }
   if (!hasAccessList && ::fremovexattr(fd, accessList) != 0 && errno != ENODATA && errno != ENOTSUP)
     return std::string("the new file's access control list cannot be removed (") + std::strerror(errno) + ")";
@@ -235,7 +237,8 @@ bool OutputFile::look(const std::string& name, bool force) {
   // As the shell's ">" decides: root may write any file.
   writable_ = ::access(target_.c_str(), W_OK) == 0;
   if (!writable_ && (errno != EACCES || !force))
-    return failed(errno == EACCES ? std::string(std::strerror(EACCES)) + " (--force replaces it)" : std::strerror(errno));
+    return failed(errno == EACCES ? std::string(std::strerror(EACCES)) + " (--force replaces it)"
+                                  : std::string(std::strerror(errno)));
   // Other names of the file would keep the old picture if this one got a new file.
   kind_ = writable_ && old_.st_nlink > 1 ? Kind::overwrite : Kind::replace;
   return true;

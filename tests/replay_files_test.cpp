@@ -244,7 +244,7 @@ TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
     ASSERT_EQ(::stat(path("new.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644U) << "readable by others, like any picture one shares";
     ASSERT_EQ(::stat(path("old.png").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode << ": a private picture stays private, and no program";
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode << ": as private as it was, and no program";
   }
   ::umask(oldMask);
 }

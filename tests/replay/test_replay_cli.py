@@ -457,10 +457,10 @@ class OutputKindsTest(unittest.TestCase):
                 finally:
                     p.kill()
                     p.wait()
+                self.assertEqual(read(os.path.join(folder, "keep.png")), b"old")
                 self.assertEqual(p.returncode, 1, err)
                 self.assertEqual(err, "gravbox-replay: cannot write gone/g.gif: No such file or directory\n")
-                self.assertEqual(out, "")
-                self.assertEqual(read(os.path.join(folder, "keep.png")), b"old")
+                self.assertEqual(out, "", "no report for a run that failed")
                 self.assertEqual(sorted(os.listdir(folder)), ["keep.png", "moved"])
                 # A named temporary moved away with its folder cannot be found by its name any more.
                 self.assertEqual([n for n in os.listdir(os.path.join(folder, "moved")) if not n.startswith(".g.gif.")],
