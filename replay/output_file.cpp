@@ -239,6 +239,11 @@ bool OutputFile::look(const std::string& name, bool force) {
   if (!writable_ && (errno != EACCES || !force))
     return failed(errno == EACCES ? std::string(std::strerror(EACCES)) + " (--force replaces it)"
                                   : std::string(std::strerror(errno)));
+  // Forced over another's file: a sticky folder (/tmp) would refuse the rename only at the very end.
+  struct stat folder {};
+  if (!writable_ && old_.st_uid != ::geteuid() && ::geteuid() != 0 && ::stat(folderOf(target_).c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid())
+    return failed(std::string(std::strerror(EPERM)) + " (a sticky folder keeps another's file)");
   // Other names of the file would keep the old picture if this one got a new file.
   kind_ = writable_ && old_.st_nlink > 1 ? Kind::overwrite : Kind::replace;
   return true;

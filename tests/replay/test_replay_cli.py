@@ -580,6 +580,24 @@ class OrdinaryUserTest(unittest.TestCase):
                 self.assertTrue(read(protected).startswith(PNG))
         self.assertEqual(sorted(os.listdir(self.mine)), ["named.png", "unnamed.png"])
 
+    def test_forcing_another_users_file_in_a_sticky_folder_is_refused_before_any_file_changes(self):
+        sticky = os.path.join(self.folder.name, "sticky")  # as /tmp is: a rename over another's file fails there
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        for way, env in ways():
+            with self.subTest(way=way):
+                kept = self.old_file(way + ".png", 0o644)
+                theirs = os.path.join(sticky, way + ".gif")
+                write(theirs, "root's", 0o444)
+                r = run("--passes", "3", "--png", kept, "--gif", theirs, "--every", "1", "--force", env=env,
+                        as_user=AS_NOBODY)
+                self.assertEqual(read(kept), b"old")
+                self.assertEqual(read(theirs), b"root's")
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {theirs}: Operation not permitted "
+                                           "(a sticky folder keeps another's file)\n")
+        self.assertEqual(sorted(os.listdir(sticky)), ["named.gif", "unnamed.gif"])
+
     def test_a_file_of_another_owner_is_written_over_in_place_and_stays_theirs(self):
         for way, env in ways():
             with self.subTest(way=way):
