@@ -104,6 +104,8 @@ class Parser {
       if (const auto n = count(arg)) o.every = *n;
     } else if (arg == "--bodies") {
       firstTime(arg, o.bodies);
+    } else if (arg == "--force") {
+      firstTime(arg, o.force);
     } else if (arg == "--png" || arg == "--gif") {
       std::optional<std::string>& path = arg == "--png" ? o.png : o.gif;
       bool seen = path.has_value();

@@ -14,7 +14,7 @@ namespace gravbox::replay {
 
 inline constexpr const char usageLine[] =
     "usage: gravbox-replay [--time SECONDS] [--passes N] [--bodies] [--png FILE] "
-    "[--gif FILE --every K] [--keys FILE] [--] [PASS:KEY ...]";
+    "[--gif FILE --every K] [--force] [--keys FILE] [--] [PASS:KEY ...]";
 
 // What --help prints: the usage, then every option with one line of meaning,
 // as the manual page has them.
@@ -27,6 +27,7 @@ inline constexpr const char helpText[] =
     "  --png FILE      write the final screen to FILE as a PNG; - for standard output\n"
     "  --gif FILE      write the run to FILE as an animated GIF; - for standard output\n"
     "  --every K       with --gif: a frame after every K-th pass, K at most N\n"
+    "  --force         replace a --png or --gif file that you may not write\n"
     "  --keys FILE     read PASS:KEY items and time and passes lines from FILE; - for standard input\n"
     "  --help, -h      print this help and run nothing, whatever else is given\n"
     "  --              end the options: every argument after it is a PASS:KEY\n"
@@ -39,6 +40,7 @@ struct Options {
   std::optional<std::string> png;     // the final screen
   std::optional<std::string> gif;     // the screen after every `every`-th pass
   long every = 0;                     // with gif, at least 1
+  bool force = false;                 // replace a file the user may not write
   std::vector<ScriptedKey> events;    // sorted by pass, none after the last; one pass keeps the order given
 };
 

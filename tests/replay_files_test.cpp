@@ -196,20 +196,43 @@ TEST_P(ReplacedFiles, ACommitThatFailsLeavesNoTemporary) {
   EXPECT_TRUE(fs::is_directory(path("late")));
 }
 
-TEST_P(ReplacedFiles, ANewFileCanBeWithdrawnAfterItsCommitAReplacedOneCannot) {
+TEST_P(ReplacedFiles, FilesTakeTheirNamesTogetherOrNotAtAll) {
+  // The last of three cannot take its name: a file took it during the run.
+  std::ofstream(path("old.png")) << "old";
+  OutputFile replacing, fresh, late;
+  ASSERT_TRUE(replacing.open(path("old.png"), GetParam()) && fresh.open(path("new.png"), GetParam()) &&
+              late.open(path("late.gif"), GetParam()));
+  for (OutputFile* file : {&replacing, &fresh, &late}) put(file->stream(), "new");
+  std::ofstream(path("late.gif")) << "someone else's";
+  OutputFile* const files[] = {&replacing, &fresh, &late};
+  EXPECT_EQ(OutputFile::commitAll(files), &late);
+  EXPECT_EQ(late.error(), "cannot write " + path("late.gif") +
+                              ": a file appeared under this name during the run, and is left as it is");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"late.gif", "old.png"}));
+  EXPECT_EQ(contents(path("old.png")), "old") << "no file changed";
+  EXPECT_EQ(contents(path("late.gif")), "someone else's");
+}
+
+TEST_P(ReplacedFiles, ANameTakenDuringTheRunIsLeftToWhatTookIt) {
+  // A new name that a file took, and an old file that another replaced.
   std::ofstream(path("old.png")) << "old";
   OutputFile fresh, replacing;
   ASSERT_TRUE(fresh.open(path("new.png"), GetParam()) && replacing.open(path("old.png"), GetParam()));
-  EXPECT_FALSE(fresh.withdraw()) << "nothing committed yet";
-  ASSERT_TRUE(fresh.commit() && replacing.commit());
-  EXPECT_TRUE(fresh.withdraw());
-  EXPECT_FALSE(replacing.withdraw()) << "the old file is gone: taking the new one away would lose both";
-  EXPECT_EQ(entries(), std::vector<std::string>{"old.png"});
+  std::ofstream(path("new.png")) << "theirs";
+  std::ofstream(path("other")) << "also theirs";
+  fs::rename(path("other"), path("old.png"));
+  EXPECT_FALSE(fresh.commit());
+  EXPECT_FALSE(replacing.commit());
+  EXPECT_NE(replacing.error().find("another file took this name during the run"), std::string::npos)
+      << replacing.error();
+  EXPECT_EQ(contents(path("new.png")), "theirs");
+  EXPECT_EQ(contents(path("old.png")), "also theirs");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"new.png", "old.png"}));
 }
 
 TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
   const mode_t oldMask = ::umask(022);
-  for (const mode_t mode : {0600, 0640, 0604, 0777}) {
+  for (const mode_t mode : {0600, 0640, 0604, 0777, 04755, 02775, 01644, 06777}) {
     std::ofstream(path("old.png")) << "old";
     ASSERT_EQ(::chmod(path("old.png").c_str(), mode), 0);
     fs::remove(path("new.png"));
@@ -221,9 +244,27 @@ TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
     ASSERT_EQ(::stat(path("new.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644U) << "readable by others, like any picture one shares";
     ASSERT_EQ(::stat(path("old.png").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode) << "a private picture stays private";
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode << ": as private as it was, and no program";
   }
   ::umask(oldMask);
+}
+
+TEST_P(ReplacedFiles, AFileWithOtherNamesIsWrittenOverInPlaceAndEveryNameHasTheNewData) {
+  std::ofstream(path("shot.png")) << "old, and longer than the new";
+  fs::create_hard_link(path("shot.png"), path("other.png"));
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path("shot.png").c_str(), &before), 0);
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("shot.png"), GetParam())) << file.error();
+  put(file.stream(), "new");
+  ASSERT_TRUE(file.finish());
+  EXPECT_EQ(contents(path("other.png")), "old, and longer than the new") << "nothing changes before the commit";
+  ASSERT_TRUE(file.commit()) << file.error();
+  ASSERT_EQ(::stat(path("shot.png").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(contents(path("shot.png")), "new");
+  EXPECT_EQ(contents(path("other.png")), "new");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"other.png", "shot.png"}));
 }
 
 TEST_P(ReplacedFiles, ReplacedAsRootAFileKeepsItsOwner) {
@@ -246,9 +287,9 @@ TEST_P(ReplacedFiles, ASymbolicLinkIsWrittenThroughInTheFolderOfItsFile) {
   for (const char* name : {"link.png", "link-to-link.png"}) {
     OutputFile file;
     ASSERT_TRUE(file.open(path(name), GetParam())) << file.error();
-    EXPECT_EQ(file.targetPath(), fs::canonical(path("pictures/older/shot.png")).string());
+    EXPECT_TRUE(fs::equivalent(file.targetPath(), path("pictures/older/shot.png"))) << file.targetPath();
     if (!file.temporaryPath().empty()) {
-      EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), fs::canonical(path("pictures/older")));
+      EXPECT_TRUE(fs::equivalent(fs::path(file.temporaryPath()).parent_path(), path("pictures/older")));
     }
     put(file.stream(), std::string("through ") + name);
     ASSERT_TRUE(file.commit()) << file.error();
@@ -271,6 +312,34 @@ TEST_P(ReplacedFiles, ADanglingLinkIsRefusedAndStaysAsItWas) {
                                 fs::read_symlink(path(name)).string() + "', which does not exist");
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"dangling.png", "nearby.png"}));
+}
+
+TEST_F(ReplayFiles, TwoNamesOfOneFileAreOneFileAndTwoFilesAreTwo) {
+  fs::create_directory(path("sub"));
+  std::ofstream(path("a.png")) << "a";
+  std::ofstream(path("sub/a.png")) << "another";
+  fs::create_symlink("a.png", path("link.png"));
+  fs::create_hard_link(path("a.png"), path("hard.png"));
+  const struct {
+    std::string first, second;
+    bool same;
+  } cases[] = {
+      {path("new1"), folder_.string() + "/./new1", true},
+      {path("new1"), path("sub/../new1"), true},
+      {path("a.png"), path("link.png"), true},
+      {path("a.png"), path("hard.png"), true},
+      {"-", "/proc/self/fd/1", true},  // the standard output by its link
+      {path("new1"), path("new2"), false},
+      {path("new1"), path("sub/new1"), false},
+      {path("a.png"), path("sub/a.png"), false},
+      {"-", path("a.png"), false},
+  };
+  for (const auto& c : cases) {
+    OutputFile first, second;
+    ASSERT_TRUE(first.look(c.first) && second.look(c.second)) << first.error() << second.error();
+    EXPECT_EQ(first.sameFileAs(second), c.same) << c.first << " and " << c.second;
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.png", "hard.png", "link.png", "sub"})) << "looking opens nothing";
 }
 
 TEST_F(ReplayFiles, ATargetThatCannotBeCreatedFailsAtOpenWithItsName) {
@@ -314,7 +383,6 @@ TEST_F(ReplayFiles, ADeviceIsWrittenStraightIntoAndStaysADevice) {
   OutputFile null, full;
   ASSERT_TRUE(null.open(path("null"))) << null.error();
   ASSERT_TRUE(full.open(path("full"))) << full.error();
-  EXPECT_TRUE(null.isStream() && full.isStream());
   const std::string data(200000, 'x');
   put(null.stream(), data);
   put(full.stream(), data);

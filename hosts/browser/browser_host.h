@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host.h"
 #include "runs/run.h"
 #include "runs/scripted_key.h"
 #include "runs/scripted_run.h"
-#include "platform/host.h"
 
 namespace gravbox {
 

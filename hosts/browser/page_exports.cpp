@@ -16,11 +16,11 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
+#include "platform/framebuffer.h"
+#include "platform/platform_state.h"
+#include "platform/vga_palette.h"
 #include "runs/body_report.h"
 #include "runs/run_file.h"
-#include "platform/framebuffer.h"
-#include "platform/vga_palette.h"
-#include "platform/platform_state.h"
 #include "state/commands.h"
 #include "state/program_state.h"
 

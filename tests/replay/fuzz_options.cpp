@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "runs/run_file.h"
-#include "replay/options.h"
 #include "option_arguments.h"
+#include "replay/options.h"
+#include "runs/run_file.h"
 
 namespace {
 
