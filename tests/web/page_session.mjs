@@ -5,6 +5,9 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 export const origin = 'http://127.0.0.1:8753';
+// The longest any one wait on a page may take (a line, a pass, a click): what
+// never comes fails in seconds, not at the end of the whole run's time.
+export const waitLimit = 10000;
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
@@ -22,6 +25,7 @@ export function launchChromium(extraArgs = []) {
 // options: a phone's touch and scale); its dialogs and script errors are kept.
 export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }) {
   const context = await browser.newContext('viewport' in viewport ? viewport : { viewport });
+  context.setDefaultTimeout(waitLimit);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   await context.route(`${origin}/**`, (route) => {
     const file = new URL(route.request().url()).pathname.replace(/^\/$/, '/index.html');

@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchChromium, openPage as openSitePage } from './page_session.mjs';
+import { launchChromium, openPage as openSitePage, waitLimit } from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
@@ -38,7 +38,7 @@ const passes = async (page) => Number((await page.locator('#passes').textContent
 async function waitForLine(page, pattern) {
   try {
     await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                               pattern.source, { timeout: 20000 });
+                               pattern.source, { timeout: waitLimit });
   } catch (e) {
     throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
   }
@@ -622,6 +622,7 @@ describe('offline and installable', () => {
   test('after one visit the page runs without a network; its manifest and icons are served, and no request fails', async () => {
     const server = await startServer(site);
     const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    context.setDefaultTimeout(waitLimit);
     try {
       const page = await context.newPage();
       const failed = [];
