@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,8 @@ const WorldKind worldKinds[] = {
     {"a lane set and one", 8, 1, 2, 1, 1},
     {"a block and one", 16, 2, 2, 2, 2},
     {"the whole table", 99, 3, 4, 4, 3},
+    {"one full 16-lane vector", 15, 1, 3, 2, 2},
+    {"two full 16-lane vectors and one", 32, 2, 3, 3, 3},
 };
 
 void buildWorld(const WorldKind& kind, std::mt19937& rng) {
@@ -94,61 +97,70 @@ void buildWorld(const WorldKind& kind, std::mt19937& rng) {
   }
 }
 
-TEST_F(FastStep, RandomWorldsStepTheSameWithEveryLaneSet) {
-  long capturingSteps = 0;
-  for (const LaneSet lanes : laneSetsHere()) {
-    useLaneSet(lanes);
-    std::mt19937 rng(2026);
-    for (const WorldKind& kind : worldKinds)
-      for (int world = 0; world < 8; ++world) {
-        buildWorld(kind, rng);
-        // Every combination of the four switches the step reads, over the worlds.
-        showGauges = static_cast<float>(world & 1);
-        colorBodies = static_cast<float>(world >> 1 & 1);
-        frictionOn = static_cast<float>(world >> 2 & 1);
-        showTrails = static_cast<float>((world + 1) & 1);
-        for (int step = 0; step < 40; ++step) {
-          const std::uint64_t drawnBefore = platformState.random.state;
-          const char* d = stepSideBySide();
-          ASSERT_STREQ(d, "") << kind.name << ", world " << world << ", step " << step << ", lanes "
-                              << static_cast<int>(lanes);
-          capturingSteps += platformState.random.state != drawnBefore;
-          if (step == 20) colorBodies = 1.0F - colorBodies;  // every needle changes colour
-        }
-      }
+// Each lane set in turn, the plain pass alone included; a set this processor
+// cannot run is skipped, saying so, so that a run without AVX-512 shows the
+// 16-lane pass untested rather than passed.
+class FastStepLanes : public FastStep, public ::testing::WithParamInterface<LaneSet> {
+ protected:
+  void SetUp() override {
+    if (!laneSetRunsHere(GetParam())) GTEST_SKIP() << laneSetMissing(GetParam());
+    useLaneSet(GetParam());
   }
-  EXPECT_GT(capturingSteps, 50);  // the captures really happened, in every lane set
+};
+
+TEST_P(FastStepLanes, RandomWorldsStepTheSame) {
+  long capturingSteps = 0;
+  std::mt19937 rng(2026);
+  for (const WorldKind& kind : worldKinds)
+    for (int world = 0; world < 8; ++world) {
+      buildWorld(kind, rng);
+      // Every combination of the four switches the step reads, over the worlds.
+      showGauges = static_cast<float>(world & 1);
+      colorBodies = static_cast<float>(world >> 1 & 1);
+      frictionOn = static_cast<float>(world >> 2 & 1);
+      showTrails = static_cast<float>((world + 1) & 1);
+      for (int step = 0; step < 40; ++step) {
+        const std::uint64_t drawnBefore = platformState.random.state;
+        const char* d = stepSideBySide();
+        ASSERT_STREQ(d, "") << kind.name << ", world " << world << ", step " << step;
+        capturingSteps += platformState.random.state != drawnBefore;
+        if (step == 20) colorBodies = 1.0F - colorBodies;  // every needle changes colour
+      }
+    }
+  EXPECT_GT(capturingSteps, 50);  // the captures really happened
 }
 
-// The lanes settle the bodies before the first captured one, and no further.
-TEST_F(FastStep, LanesStopAtTheFirstCapturedBody) {
+// The lanes settle the bodies before the first captured one, and no further;
+// with none, nothing is settled in lanes.
+TEST_P(FastStepLanes, StopAtTheFirstCapturedBody) {
+  const bool lanes = GetParam() != LaneSet::none;
   const struct {
     int last;
     int captured;  // the body placed within a pixel of the heavy body 0; -1 for none
-  } cases[] = {{14, -1}, {14, 1}, {14, 5}, {14, 8}, {14, 14}, {3, 2}, {40, 33}, {40, -1}};
-  for (const LaneSet lanes : laneSetsHere()) {
-    if (lanes == LaneSet::none) continue;
-    useLaneSet(lanes);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "last " << c.last << ", captured " << c.captured << ", lanes "
-                                      << static_cast<int>(lanes));
-      prepareWorld(static_cast<float>(c.last));
-      placeBody(0, 240.0F, 240.0F, 0.0F, 0.0F, 1e9F);
-      for (int i = 1; i <= c.last; ++i)
-        placeBody(i, 240.0F + 10.0F * static_cast<float>(i), 100.0F, 0.0F, 1.0F, 0.01F);
-      if (c.captured > 0) placeBody(c.captured, 240.5F, 240.0F, 0.0F, 1.0F, 0.01F);
-      const BodyTable before = bodies;
-      const int settled = settleInLanes(c.last, false);
-      EXPECT_EQ(settled, c.captured > 0 ? c.captured : c.last + 1);
-      for (int i = 0; i <= c.last; ++i) {
-        SCOPED_TRACE(testing::Message() << "body " << i);
-        EXPECT_EQ(bodies.vy[i] != before.vy[i], i < settled);  // every settled body was pulled
-        EXPECT_EQ(bodies.x[i], before.x[i]);
-        EXPECT_EQ(bodies.mass[i], before.mass[i]);
-      }
+  } cases[] = {{14, -1}, {14, 1}, {14, 5}, {14, 8}, {14, 14}, {3, 2},   {15, 15},
+               {15, -1}, {20, 16}, {40, 33}, {40, -1}, {99, 97}, {99, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "last " << c.last << ", captured " << c.captured);
+    prepareWorld(static_cast<float>(c.last));
+    placeBody(0, 240.0F, 240.0F, 0.0F, 0.0F, 1e9F);
+    for (int i = 1; i <= c.last; ++i)
+      placeBody(i, 240.0F + 10.0F * static_cast<float>(i), 100.0F, 0.0F, 1.0F, 0.01F);
+    if (c.captured > 0) placeBody(c.captured, 240.5F, 240.0F, 0.0F, 1.0F, 0.01F);
+    const BodyTable before = bodies;
+    const int settled = settleInLanes(c.last, false);
+    EXPECT_EQ(settled, !lanes ? 0 : c.captured > 0 ? c.captured : c.last + 1);
+    for (int i = 0; i < bodySlots; ++i) {
+      SCOPED_TRACE(testing::Message() << "body " << i);
+      EXPECT_EQ(bodies.vy[i] != before.vy[i], i < settled);  // every settled body was pulled, no other
+      EXPECT_EQ(bodies.vx[i] != before.vx[i], i < settled);
+      EXPECT_EQ(bodies.x[i], before.x[i]);
+      EXPECT_EQ(bodies.mass[i], before.mass[i]);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLaneSet, FastStepLanes, ::testing::ValuesIn(allLaneSets()),
+                         [](const auto& info) { return std::string(laneSetName(info.param)); });
 
 // Whole runs of the program through its main loop, keys and all.
 struct KeyRun {
