@@ -1,8 +1,5 @@
 #include "simulation/gravity_simd.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 namespace gravbox {
@@ -30,23 +27,6 @@ bool processorRuns(LaneSet lanes) {
   }
 }
 
-// A switch for the tests: GRAVBOX_LANES=plain, sse2 or avx2 keeps the wider
-// sets from being used, so that on a processor with AVX-512 the whole suite,
-// golden runs included, also runs with each narrower set, as it would on a
-// processor without. Every set gives the same bodies.
-LaneSet widestAllowed() {
-  static const LaneSet widest = [] {
-    const char* wanted = std::getenv("GRAVBOX_LANES");
-    if (wanted == nullptr || wanted[0] == '\0') return LaneSet::avx512;
-    for (int k = 0; k < 4; ++k)
-      if (std::strcmp(wanted, laneSetNames[k]) == 0) return static_cast<LaneSet>(k);
-    std::fprintf(stderr, "gravbox: GRAVBOX_LANES=%s names no lane set (plain, sse2, avx2 or avx512); "
-                 "the processor's widest is used\n", wanted);
-    return LaneSet::avx512;
-  }();
-  return widest;
-}
-
 LaneSet detectLanes() {
   for (const LaneSet lanes : {LaneSet::avx512, LaneSet::avx2, LaneSet::sse2})
     if (laneSetRunsHere(lanes)) return lanes;
@@ -61,9 +41,7 @@ LaneSet& lanesInUse() {
 
 }  // namespace
 
-bool laneSetRunsHere(LaneSet lanes) {
-  return processorRuns(lanes) && static_cast<int>(lanes) <= static_cast<int>(widestAllowed());
-}
+bool laneSetRunsHere(LaneSet lanes) { return processorRuns(lanes); }
 
 LaneSet bestLaneSet() { return detectLanes(); }
 

@@ -15,9 +15,9 @@ namespace gravbox {
 enum class LaneSet { none, sse2, avx2, avx512 };
 
 // The widest set that runs here, and whether a given one does (the plain
-// pass, none, runs everywhere): what the processor has, narrowed by the
-// environment's GRAVBOX_LANES (plain, sse2, avx2) when it is set, so that a
-// test run on a processor with AVX-512 can take the narrower sets throughout.
+// pass, none, runs everywhere): what the processor has. The program takes the
+// widest; useLaneSet is the tests' switch, so that on a processor with AVX-512
+// the narrower sets are tested too.
 LaneSet bestLaneSet();
 bool laneSetRunsHere(LaneSet lanes);
 void useLaneSet(LaneSet lanes);

@@ -28,7 +28,7 @@ inline std::vector<LaneSet> laneSetsHere() {
 // Why a test of this lane set is skipped here, for GTEST_SKIP.
 inline std::string laneSetMissing(LaneSet lanes) {
   return std::string("the ") + laneSetName(lanes) +
-         " lanes are not tested: this processor or build lacks their instructions, or GRAVBOX_LANES leaves them out";
+         " lanes are not tested: this processor or build lacks their instructions";
 }
 
 // Shown by name in a test's parameters.

@@ -15,8 +15,7 @@
 // The fast step's lane set: every set of lanes this processor runs, by
 // turns: the milliseconds modulo their number (the clock cuts them to a
 // tick, so the set and the start are nearly independent), so that the
-// narrower sets are fuzzed on a processor with the widest too
-// (GRAVBOX_LANES=sse2 or avx2 leaves the wider sets out).
+// narrower sets are fuzzed on a processor with the widest too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
