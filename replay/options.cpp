@@ -133,7 +133,8 @@ class Parser {
     std::string error;
     // A key of the file beyond the last pass is refused where it stands in the file.
     const OuterPasses passes{run_.run().passLimit, result_.options.passes};
-    if (!readRunFile(text, run, error, passes)) return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
+    if (!readRunFile(text, run, error, passes))
+      return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
     run_.under(std::move(run));
   }
 

@@ -117,8 +117,8 @@ std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error) 
   const auto key = keyNamed(name);
   if (!key) {
     // The key is in the event already: quoted once, the line stays short.
-    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) +
-                                               (name.empty() ? ": no key after the colon" : ": unknown key after the colon") +
+    const char* what = name.empty() ? ": no key after the colon" : ": unknown key after the colon";
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + what +
                                                "; a key is a printable character or one of " + keyNameList()};
     return std::nullopt;
   }

@@ -28,7 +28,8 @@ TEST(QuotedValue, AValueStaysOnOneLineWithNothingATerminalWouldActOn) {
       {"", {.inQuotes = false}, ""},
       // UTF-8 reads as written, in two, three and four bytes.
       {"caf\xc3\xa9", {}, "'caf\xc3\xa9'"},
-      {"\xd0\xb8\xd0\xbc\xd1\x8f \xe5\x90\x8d \xf0\x9f\x8e\xb2", {}, "'\xd0\xb8\xd0\xbc\xd1\x8f \xe5\x90\x8d \xf0\x9f\x8e\xb2'"},
+      {"\xd0\xb8\xd0\xbc\xd1\x8f \xe5\x90\x8d \xf0\x9f\x8e\xb2", {},
+       "'\xd0\xb8\xd0\xbc\xd1\x8f \xe5\x90\x8d \xf0\x9f\x8e\xb2'"},
       // A C1 control (U+0085, U+009B: a terminal's CSI), the direction marks and
       // overrides, invisible ones and the line separator: one '?' a character.
       {"a\xc2\x85" "b\xc2\x9b" "c", {}, "'a?b?c'"},

@@ -198,7 +198,8 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
       {{"5:\xc3"}, OptionError::malformedEvent, "'5:?'"},
       {{"5:\xe2\x80\xae"}, OptionError::malformedEvent, "'5:?'"},
       // A value too long to read is cut, and its size said.
-      {{"5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"}, OptionError::malformedEvent,
+      {{"5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"},
+       OptionError::malformedEvent,
        "'5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijkl...' (80 bytes): unknown key"},
       {{"--time", "12345678901234567890123456789012345678901234567890123456789012345678901234567890"},
        OptionError::notANumber, "'123456789012345678901234567890123456789012345678901234567890123456...' (80 bytes)"},
@@ -230,7 +231,8 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
     EXPECT_EQ(p.error, c.error) << shown << ": " << p.message;
     EXPECT_NE(p.message.find(c.mentions), std::string::npos) << shown << ": " << p.message;
     // One line, UTF-8 kept: no control byte.
-    for (const char ch : p.message) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << shown << ": one line";
+    for (const char ch : p.message)
+      EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << shown << ": one line";
     EXPECT_LT(p.message.size(), 400U) << shown << ": " << p.message;
     EXPECT_TRUE(p.options.events.empty() && !p.options.png && !p.options.gif) << shown << ": nothing to run";
   }
