@@ -4,6 +4,7 @@ files it leaves, and the golden-run checker over a table of its own."""
 import os
 import pty
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -301,6 +302,40 @@ class OutputKindsTest(unittest.TestCase):
                 self.assertTrue(got[0].startswith(signature))
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), "still the FIFO")
         self.assertEqual(os.listdir(self.dir), ["pipe"])
+
+    def test_a_socket_at_the_longest_path_a_socket_takes_is_written_and_one_byte_more_is_refused(self):
+        # 107 bytes and the path's end fill a Unix socket's address.
+        folder = self.path("s" * (107 - len(self.dir) - 2 - len("sock")))
+        os.mkdir(folder)
+        at = os.path.join(folder, "sock")
+        self.assertEqual(len(at), 107)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(at)
+            listener.listen(1)
+            got = []
+
+            def read():
+                connection, _ = listener.accept()
+                with connection:
+                    got.append(b"".join(iter(lambda: connection.recv(65536), b"")))
+            reader = threading.Thread(target=read)
+            reader.start()
+            r = run("--passes", "9", "--png", at, "2:t")
+            if r.returncode != 0:
+                listener.shutdown(socket.SHUT_RDWR)
+            reader.join(timeout=30)
+            self.assertEqual((r.returncode, r.stderr, r.stdout), (0, "", self.plain))
+            self.assertTrue(got[0].startswith(b"\x89PNG\r\n\x1a\n"))
+            # The same socket by a name one byte longer: no address holds it.
+            longer = folder + "//sock"
+            r = run("--passes", "9", "--png", longer, "2:t")
+            self.assertEqual((r.returncode, r.stdout), (1, ""))
+            self.assertEqual(r.stderr, "gravbox-replay: cannot write %s: File name too long\n"
+                             % (longer[:66] + "... (108 bytes)"))
+        finally:
+            listener.close()
+        self.assertEqual(sorted(os.listdir(folder)), ["sock"], "still the socket, and nothing beside it")
 
     def test_a_link_is_written_through_in_its_files_folder_and_a_dangling_one_refused(self):
         os.mkdir(self.path("elsewhere"))
