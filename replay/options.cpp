@@ -133,7 +133,10 @@ class Parser {
     if (!readKeys_(*keys_, text, why)) return fail(OptionError::keyFileUnreadable, "cannot read " + shown + ": " + why);
     Run run;
     std::string error;
-    if (!readRunFile(text, run, error)) return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
+    // A key of the file beyond the last pass is refused where it stands in the file.
+    const OuterPasses passes{run_.run().passLimit, result_.options.passes};
+    if (!readRunFile(text, run, error, passes))
+      return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
     run_.under(std::move(run));
   }
 

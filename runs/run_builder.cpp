@@ -74,10 +74,14 @@ void RunBuilder::under(Run&& beneath) {
 bool RunBuilder::finish(ValueError& error, std::optional<std::int64_t> passesWhenNone) {
   sort();
   const std::optional<std::int64_t> lastPass = run_.passLimit ? run_.passLimit : passesWhenNone;
+  return !lastPass || endsBy(*lastPass, error);
+}
+
+bool RunBuilder::endsBy(std::int64_t lastPass, ValueError& error) const {
   // A key after the last pass is a mistake in the script, not a key to drop: no pass would take it.
-  if (!lastPass || run_.keys.empty() || run_.keys.back().pass <= *lastPass) return true;
+  if (run_.keys.empty() || run_.keys.back().pass <= lastPass) return true;
   error = {ValueProblem::eventAfterLastPass, "key at pass " + std::to_string(run_.keys.back().pass) +
-                                                 " comes after the last pass, " + std::to_string(*lastPass)};
+                                                 " comes after the last pass, " + std::to_string(lastPass)};
   return false;
 }
 

@@ -72,7 +72,7 @@ class Items {
 // where a refusal points. The rules of the run are the builder's.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : items_(text) {}
+  Reader(std::string_view text, OuterPasses outer) : items_(text), outer_(outer) {}
 
   bool read(Run& run, std::string& error) {
     std::string_view item;
@@ -87,6 +87,8 @@ class Reader {
     }
     ValueError late;
     if (error_.empty() && !builder_.finish(late)) fail(leaderPlace_, late.message);
+    const auto lastPass = outer_.over ? outer_.over : builder_.run().passLimit ? std::nullopt : outer_.whenNone;
+    if (error_.empty() && lastPass && !builder_.endsBy(*lastPass, late)) fail(leaderPlace_, late.message);
     if (!error_.empty()) {
       run = Run{};
       error = error_;
@@ -129,6 +131,7 @@ class Reader {
   }
 
   Items items_;
+  OuterPasses outer_;
   RunBuilder builder_;
   std::string error_;
   Place leaderPlace_;  // where the first key of the highest pass stands
@@ -136,7 +139,9 @@ class Reader {
 
 }  // namespace
 
-bool readRunFile(std::string_view text, Run& run, std::string& error) { return Reader(text).read(run, error); }
+bool readRunFile(std::string_view text, Run& run, std::string& error, OuterPasses outer) {
+  return Reader(text, outer).read(run, error);
+}
 
 std::string formatRunFile(const Run& run) {
   std::string text;

@@ -116,7 +116,9 @@ std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error) 
   const std::string_view name = text.substr(colon + 1);
   const auto key = keyNamed(name);
   if (!key) {
-    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + ": unknown key " + quotedValue(name) +
+    // The key is in the event already: quoted once, the line stays short.
+    const char* what = name.empty() ? ": no key after the colon" : ": unknown key after the colon";
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + what +
                                                "; a key is a printable character or one of " + keyNameList()};
     return std::nullopt;
   }

@@ -190,11 +190,19 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
       {{"x:g"}, OptionError::malformedEvent, "x:g"},
       {{"5:gt"}, OptionError::malformedEvent, "gt"},
       {{"5:UPP"}, OptionError::malformedEvent, "UPP"},
-      {{"5:f1 "}, OptionError::malformedEvent, "'f1 '"},
+      {{"5:f1 "}, OptionError::malformedEvent, "'5:f1 '"},
       {{"5:f13"}, OptionError::malformedEvent, "f13"},
       {{"5:f0"}, OptionError::malformedEvent, "f0"},
       {{"5:\x7f"}, OptionError::malformedEvent, "5:?"},
-      {{"5:\xc3\xa9"}, OptionError::malformedEvent, "5:??"},
+      {{"5:\xc3\xa9"}, OptionError::malformedEvent, "'5:\xc3\xa9'"},
+      {{"5:\xc3"}, OptionError::malformedEvent, "'5:?'"},
+      {{"5:\xe2\x80\xae"}, OptionError::malformedEvent, "'5:?'"},
+      // A value too long to read is cut, and its size said.
+      {{"5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"},
+       OptionError::malformedEvent,
+       "'5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijkl...' (80 bytes): unknown key"},
+      {{"--time", "12345678901234567890123456789012345678901234567890123456789012345678901234567890"},
+       OptionError::notANumber, "'123456789012345678901234567890123456789012345678901234567890123456...' (80 bytes)"},
       {{"1.5:g"}, OptionError::malformedEvent, "1.5:g"},
       {{"--passes", "5", "--passes", "5"}, OptionError::repeatedOption, "--passes"},
       {{"--bodies", "--bodies"}, OptionError::repeatedOption, "--bodies"},
@@ -222,7 +230,10 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
     const std::string shown = c.args.empty() ? "" : c.args[0];
     EXPECT_EQ(p.error, c.error) << shown << ": " << p.message;
     EXPECT_NE(p.message.find(c.mentions), std::string::npos) << shown << ": " << p.message;
-    for (const char ch : p.message) EXPECT_TRUE(ch >= 32 && ch < 127) << shown << ": one printable line";
+    // One line, UTF-8 kept: no control byte.
+    for (const char ch : p.message)
+      EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << shown << ": one line";
+    EXPECT_LT(p.message.size(), 400U) << shown << ": " << p.message;
     EXPECT_TRUE(p.options.events.empty() && !p.options.png && !p.options.gif) << shown << ": nothing to run";
   }
 }
@@ -296,19 +307,33 @@ TEST(ReplayOptions, AMillionKeysFromAFileAreTheSameKeysAsGivenPartlyInline) {
 }
 
 TEST(ReplayOptions, AKeyFileThatIsNoRunFileIsRefusedByItsLineAndColumn) {
-  const KeyFiles files{{{"bad.txt", "1:g\n  2:nokey\n"}, {"late.txt", "9:g"}, {"-", "passes 3\n4:g"}}};
+  const KeyFiles files{{{"bad.txt", "1:g\n  2:nokey\n"},
+                        {"crlf.txt", "1:g\r\n2:t\r\n 3:nokey\r\n"},
+                        {"late.txt", "9:g"},
+                        {"own.txt", "passes 40\n1:g 40:x\n2:t 30:c 30:f 9:h\n"},
+                        {"beyond.txt", "1000:g\n  1001:t 1001:c\n"},
+                        {"-", "passes 3\n4:g"}}};
   const struct {
     std::vector<const char*> args;
     OptionError error;
     const char* message;
   } cases[] = {
       {{"--keys", "bad.txt"}, OptionError::keyFileMalformed,
-       "--keys bad.txt, line 2, column 3: event '2:nokey': unknown key 'nokey'"},
+       "--keys bad.txt, line 2, column 3: event '2:nokey': unknown key after the colon; "},
+      {{"--keys", "crlf.txt"}, OptionError::keyFileMalformed, "--keys crlf.txt, line 3, column 2: event '3:nokey'"},
       {{"--keys", "-"}, OptionError::keyFileMalformed,
        "--keys the standard input, line 2, column 1: key at pass 4 comes after the last pass, 3"},
-      // Within the file's own passes, but not within those of the command line.
-      {{"--passes", "5", "--keys", "late.txt"}, OptionError::eventAfterLastPass,
-       "key at pass 9 comes after the last pass, 5"},
+      // Within the file's own passes, but not within those of the command line
+      // (which stand in for the file's), or of the default: still where it stands.
+      {{"--passes", "5", "--keys", "late.txt"}, OptionError::keyFileMalformed,
+       "--keys late.txt, line 1, column 1: key at pass 9 comes after the last pass, 5"},
+      {{"--passes", "10", "--keys", "own.txt"}, OptionError::keyFileMalformed,
+       "--keys own.txt, line 2, column 5: key at pass 40 comes after the last pass, 10"},
+      {{"--keys", "beyond.txt"}, OptionError::keyFileMalformed,
+       "--keys beyond.txt, line 2, column 3: key at pass 1001 comes after the last pass, 1000"},
+      // The command line's own key beyond the last pass is not the file's.
+      {{"--passes", "9", "--keys", "late.txt", "10:g"}, OptionError::eventAfterLastPass,
+       "key at pass 10 comes after the last pass, 9"},
   };
   for (const auto& c : cases) {
     const ParsedOptions p = parseOptions(c.args, files);

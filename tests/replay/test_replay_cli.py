@@ -7,6 +7,7 @@ import pty
 import pwd
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -171,6 +172,41 @@ class ReplayCommandTest(unittest.TestCase):
                                          "No such file or directory\n")
         self.assertEqual(run("--keys", self.dir).returncode, 1, "a folder is no key file")
 
+    def test_a_key_file_key_beyond_the_last_pass_is_named_where_it_stands(self):
+        path = os.path.join(self.dir, "late.txt")
+        with open(path, "w") as f:
+            f.write("# saved\r\n1:g\r\n  7:t 3:c\r\n#")
+        r = run("--keys", path, "--passes", "5")
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        self.assertEqual(r.stderr.splitlines()[0], f"gravbox-replay: --keys {path}, line 3, column 3: "
+                                                   "key at pass 7 comes after the last pass, 5")
+
+    def test_a_huge_item_or_file_gets_a_short_line(self):
+        # One item of 50 MB: a line of a few hundred bytes with its size, not the item twice.
+        item = os.path.join(self.dir, "item.txt")
+        with open(item, "w") as f:
+            f.write("1:" + "g" * (50 << 20))
+        r = run("--keys", item)
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        line = r.stderr.splitlines()[0]
+        self.assertLess(len(r.stderr), 600)
+        self.assertIn(f"--keys {item}, line 1, column 1: event '1:{'g' * 64}...' (52,428,802 bytes): unknown key",
+                      line)
+        # A file larger than a key file may be is refused from its size, before a byte is read
+        # (only the size the file system gives says how large it is; reading stops at the limit).
+        sparse = os.path.join(self.dir, "sparse.txt")
+        with open(sparse, "w") as f:
+            f.truncate(2 << 30)
+        r = run("--keys", sparse)
+        self.assertEqual((r.returncode, r.stdout), (1, ""))
+        self.assertEqual(r.stderr, f"gravbox-replay: cannot read {sparse}: larger than 256 MiB "
+                                   "(2,147,483,648 bytes)\n")
+        # Through a pipe there is no size to see: refused once the limit is passed.
+        r = subprocess.run(["sh", "-c", 'head -c 300000000 /dev/zero | "$0" --keys -', REPLAY],
+                           capture_output=True, text=True, check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "gravbox-replay: cannot read the standard input: larger than 256 MiB\n")
+
     def test_a_million_keys_from_a_file_run_as_the_keys_split_between_line_and_file(self):
         # A thousand keys a pass: the buffer takes what it has room for, in order, so a key lost, added
         # or moved changes which get in. (The options' tests compare all the keys one by one.)
@@ -316,6 +352,40 @@ class OutputKindsTest(unittest.TestCase):
                 self.assertTrue(got[0].startswith(signature))
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), "still the FIFO")
         self.assertEqual(os.listdir(self.dir), ["pipe"])
+
+    def test_a_socket_at_the_longest_path_a_socket_takes_is_written_and_one_byte_more_is_refused(self):
+        # 107 bytes and the path's end fill a Unix socket's address.
+        folder = self.path("s" * (107 - len(self.dir) - 2 - len("sock")))
+        os.mkdir(folder)
+        at = os.path.join(folder, "sock")
+        self.assertEqual(len(at), 107)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(at)
+            listener.listen(1)
+            got = []
+
+            def read():
+                connection, _ = listener.accept()
+                with connection:
+                    got.append(b"".join(iter(lambda: connection.recv(65536), b"")))
+            reader = threading.Thread(target=read)
+            reader.start()
+            r = run("--passes", "9", "--png", at, "2:t")
+            if r.returncode != 0:
+                listener.shutdown(socket.SHUT_RDWR)
+            reader.join(timeout=30)
+            self.assertEqual((r.returncode, r.stderr, r.stdout), (0, "", self.plain))
+            self.assertTrue(got[0].startswith(b"\x89PNG\r\n\x1a\n"))
+            # The same socket by a name one byte longer: no address holds it.
+            longer = folder + "//sock"
+            r = run("--passes", "9", "--png", longer, "2:t")
+            self.assertEqual((r.returncode, r.stdout), (1, ""))
+            self.assertEqual(r.stderr, "gravbox-replay: cannot write %s: File name too long\n"
+                             % (longer[:66] + "... (108 bytes)"))
+        finally:
+            listener.close()
+        self.assertEqual(sorted(os.listdir(folder)), ["sock"], "still the socket, and nothing beside it")
 
     def test_a_link_is_written_through_in_its_files_folder_and_a_dangling_one_refused(self):
         os.mkdir(self.path("elsewhere"))
