@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n%s", usageLine, helpText);
     return std::fflush(stdout) == 0 ? 0 : fail(std::string("cannot write the standard output: ") + std::strerror(errno));
   }
-  if (parsed.error == OptionError::keyFileUnreadable) return fail(parsed.message);
-  if (parsed.error != OptionError::none) {
+  if (parsed.error == ValueProblem::keyFileUnreadable) return fail(parsed.message);
+  if (parsed.error != ValueProblem::none) {
     std::fprintf(stderr, "gravbox-replay: %s\n%s\n", parsed.message.c_str(), usageLine);
     return usageStatus;
   }

@@ -44,14 +44,10 @@ struct Options {
   std::vector<ScriptedKey> events;    // sorted by pass, none after the last; one pass keeps the order given
 };
 
-// The replay command's problems are the runs' own kinds (runs/run_values.h),
-// its files' and frames' among them: one enum, whichever reader found the problem.
-using OptionError = ValueProblem;
-
 struct ParsedOptions {
   bool help = false;  // --help or -h before any "--": print the help, run nothing
   Options options;
-  OptionError error = OptionError::none;
+  ValueProblem error = ValueProblem::none;
   std::string message;  // one line saying what is wrong, when error is not none
 };
 

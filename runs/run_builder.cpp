@@ -21,7 +21,7 @@ bool firstWithValue(bool& given, std::string_view name, std::optional<std::strin
 
 }  // namespace
 
-ValueError givenTwice(std::string_view name) { return {ValueProblem::repeatedOption, std::string(name) + " given twice"}; }
+ValueError givenTwice(std::string_view name) { return {ValueProblem::givenTwice, std::string(name) + " given twice"}; }
 
 ValueError needsValue(std::string_view name, std::string_view what) {
   return {ValueProblem::missingValue, std::string(name) + " needs " + std::string(what)};

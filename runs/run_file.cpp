@@ -114,7 +114,7 @@ class Reader {
     ValueError error;
     const bool taken = word == "time" ? builder_.time(name, value, error) : builder_.passes(name, value, error);
     // A second line or a missing value is the word's fault; a bad value, the value's.
-    const bool wordsFault = error.problem == ValueProblem::repeatedOption || !value;
+    const bool wordsFault = error.problem == ValueProblem::givenTwice || !value;
     if (!taken) return fail(wordsFault ? place : valuePlace, error.message);
     if (items_.moreOnThisLine()) {
       std::string_view extra;
