@@ -16,6 +16,7 @@ enum class LaneSet { none, sse2, avx2 };
 
 LaneSet bestLaneSet();
 void useLaneSet(LaneSet lanes);
+LaneSet laneSetInUse();
 
 // Settles bodies 0 up to the first captured one and returns that body, or
 // last + 1 when none is; their velocities are written, nothing else is. With
