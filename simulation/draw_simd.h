@@ -1,5 +1,5 @@
 #pragma once
-// The draw pass's dots with gauges off, many bodies at once: lanes test each
+// The draw pass's dots with gauges off, four bodies at once: lanes test each
 // body's previous and current positions against the visible window and round
 // them to pixels, in the lane set that the gravity pass uses
 // (simulation/gravity_simd.h); the pixels are then set one at a time, in the
@@ -19,9 +19,8 @@ namespace gravbox {
 void drawDotsInSse2Lanes(float highX, float highY, std::uint8_t trailColour, int colourStep);
 void drawDotsInAvx2Lanes(float highX, float highY, std::uint8_t trailColour, int colourStep);
 
-// The same in the lanes in use, or the widest below them that draws (AVX2's
-// eight bodies are more than a pass of fifteen needs). False, with nothing
-// drawn, when no lanes are in use.
+// The same in the lanes in use; any set wider than AVX2 draws as AVX2 does.
+// False, with nothing drawn, when no lanes are in use.
 inline bool drawDotsInLanes([[maybe_unused]] float highX, [[maybe_unused]] float highY,
                             [[maybe_unused]] std::uint8_t trailColour, [[maybe_unused]] int colourStep) {
   const LaneSet lanes = laneSetInUse();
