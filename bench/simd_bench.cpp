@@ -24,6 +24,7 @@ namespace {
 
 using bench::DotCycle;
 using bench::drawFloor;
+using bench::vectorDrawFloor;
 using bench::floorPixels;
 
 constexpr int n = 15;
@@ -229,8 +230,8 @@ BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2)->Arg(3)
 // The figures held, in turns: each round times 4096 of each from a fresh
 // start-up: steps with gauges off and with gauges on; gravity passes and
 // their floors, friction off (as in the orbits) and on; draw passes over the
-// dot cycle, the draw floor over the same cycle, and the placing of the
-// dots alone; move passes.
+// dot cycle, the draw floor and the vector draw floor over the same cycle,
+// and the placing of the dots alone; move passes.
 void BM_StepFiguresInTurns(benchmark::State& state) {
 #if defined(__x86_64__)
   if (!haveAvx2()) {
@@ -250,7 +251,7 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   const DotCycle cycle = DotCycle::fromHere();
   FloorVelocities floorOut{};
   enum { stepOff, stepOn, gravity, gravityFriction, gravityFloor, gravityFrictionFloor, placeAndDraw, place,
-         placeAndFloor, move, figures };
+         placeAndFloor, placeAndVectorFloor, move, figures };
   double total[figures] = {};
   // The 16-lane floors, friction off and on, where the processor has AVX-512.
   const bool with16 = haveAvx512();
@@ -304,6 +305,12 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
       benchmark::DoNotOptimize(floorPixels);
       benchmark::ClobberMemory();
     });
+    t[placeAndVectorFloor] = timed([&](int k) {
+      cycle.place(k % 3);
+      vectorDrawFloor();
+      benchmark::DoNotOptimize(floorPixels);
+      benchmark::ClobberMemory();
+    });
     h.start();
     t[move] = timed([](int) { movePass(); });
     double sum = 0;
@@ -317,7 +324,9 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   // The placing of the dots is taken off both.
   const double draw = mean(placeAndDraw) - mean(place);
   const double drawFloorNs = mean(placeAndFloor) - mean(place);
+  const double vectorFloorNs = mean(placeAndVectorFloor) - mean(place);
   const double floors = mean(gravityFloor) + drawFloorNs + mean(move);
+  const double vectorFloors = mean(gravityFloor) + vectorFloorNs + mean(move);
   // Each figure as a counter, named for what it measures, and the ratios
   // held; the table goes to standard error, so that standard output holds
   // only the suite's own report (valid JSON with --benchmark_format=json).
@@ -330,6 +339,7 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   state.counters["gravity_friction_floor_ns"] = mean(gravityFrictionFloor);
   state.counters["draw_ns"] = draw;
   state.counters["draw_floor_ns"] = drawFloorNs;
+  state.counters["draw_vector_floor_ns"] = vectorFloorNs;
   state.counters["move_ns"] = mean(move);
   const struct {
     const char* name;
@@ -342,7 +352,10 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
       {"gravity pass / SIMD floor (friction on)", "gravity_friction_ratio",
        mean(gravityFriction) / mean(gravityFrictionFloor), "<= 1.5"},
       {"draw pass / draw floor", "draw_ratio", draw / drawFloorNs, "<= 1.5"},
+      {"draw pass / vector draw floor", "draw_vector_ratio", draw / vectorFloorNs, "<= 1.5"},
       {"step, gauges off / (SIMD floor + draw floor + move)", "step_ratio", mean(stepOff) / floors, "<= 1.5"},
+      {"step, gauges off / (SIMD floor + vector draw floor + move)", "step_vector_ratio", mean(stepOff) / vectorFloors,
+       "<= 1.5"},
       {"step, gauges on / gauges off", "gauges_ratio", mean(stepOn) / mean(stepOff), "<= 2"},
   };
   for (const auto& f : held) state.counters[f.counter] = f.value;
@@ -357,14 +370,15 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   std::fflush(stdout);  // the lines before the table, in order on a terminal
   std::fprintf(stderr,
                "Figures held, %lld rounds in turns of %d each (ns: step %.1f, with gauges %.1f, the gauges' own %.1f, "
-               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f, move %.1f):\n",
+               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f / vector floor %.1f, move %.1f):\n",
                static_cast<long long>(state.iterations()), rounds, mean(stepOff), mean(stepOn),
-               mean(stepOn) - mean(stepOff), mean(gravity), mean(gravityFloor), draw, drawFloorNs, mean(move));
-  for (const auto& f : held) std::fprintf(stderr, "  %-56s %5.2f   target %s\n", f.name, f.value, f.target);
+               mean(stepOn) - mean(stepOff), mean(gravity), mean(gravityFloor), draw, drawFloorNs, vectorFloorNs,
+               mean(move));
+  for (const auto& f : held) std::fprintf(stderr, "  %-60s %5.2f   target %s\n", f.name, f.value, f.target);
   if (with16) {
-    std::fprintf(stderr, "  %-56s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction off)",
+    std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction off)",
                  mean(gravity) / floor16, floor16);
-    std::fprintf(stderr, "  %-56s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction on)",
+    std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction on)",
                  mean(gravityFriction) / frictionFloor16, frictionFloor16);
   } else {
     std::fprintf(stderr, "  gravity pass / 16-lane floor: not measured, no AVX-512 on this processor\n");

@@ -18,10 +18,10 @@ const rounds = 11;
 const seconds = 2;
 const keys = 120;
 
-// The draw pass and its floor in the module's code, in ns: [draw, floor]; in
-// a browser of its own whose engine compiles every function optimized at
-// once, as a page's hot loop gets after its first moments. The median turn
-// of three by their ratio.
+// The draw pass and its floors in the module's code, in ns: [draw, floor,
+// vector floor]; in a browser of its own whose engine compiles every function
+// optimized at once, as a page's hot loop gets after its first moments. The
+// median turn of three by the ratio to the first floor.
 async function moduleDrawPass() {
   const program = path.join(site, '..', 'gravbox_module_draw_bench.wasm');
   const browser = await launchChromium(['--js-flags=--no-liftoff --no-wasm-lazy-compilation']);
@@ -139,7 +139,7 @@ for (let round = 0; round < rounds; ++round) {
 }
 const latencies = await keyLatencies(browser);
 await browser.close();
-const [moduleDraw, moduleDrawFloor] = await moduleDrawPass();
+const [moduleDraw, moduleDrawFloor, moduleVectorFloor] = await moduleDrawPass();
 
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
@@ -169,6 +169,8 @@ console.log(`page / native with the best lanes            ${ratio(pages, natives
 console.log(`  lane-width cap, native SSE2 / best         ${cap}   (SIMD128 has SSE2's four lanes)`);
 console.log(`draw pass / draw floor in the module          ${(moduleDraw / moduleDrawFloor).toFixed(2)}   ` +
             `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, chromium, optimized code)`);
+console.log(`draw pass / vector draw floor in the module   ${(moduleDraw / moduleVectorFloor).toFixed(2)}   ` +
+            `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleVectorFloor.toFixed(0)} ns, SIMD128 lanes)`);
 console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
             `turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
 const quantiles = (field) => {

@@ -52,6 +52,8 @@ const char* laneSetName(LaneSet lanes) {
 
 void useLaneSet(LaneSet lanes) { lanesInUse() = lanes; }
 
+LaneSet laneSetInUse() { return lanesInUse(); }
+
 // Off x86-64 no lanes take the parameters.
 int settleInLanes([[maybe_unused]] int last, [[maybe_unused]] bool friction) {
   switch (lanesInUse()) {

@@ -22,6 +22,7 @@ LaneSet bestLaneSet();
 bool laneSetRunsHere(LaneSet lanes);
 void useLaneSet(LaneSet lanes);
 const char* laneSetName(LaneSet lanes);  // plain, sse2, avx2, avx512
+LaneSet laneSetInUse();
 
 // Settles bodies 0 up to the first captured one and returns that body, or
 // last + 1 when none is; their velocities are written, nothing else is. With

@@ -4,7 +4,10 @@
 // for bit, and the same screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
@@ -17,6 +20,8 @@
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
+#include "platform/rounding.h"
+#include "platform/screen_watch.h"
 #include "side_by_side.h"
 #include "sim_world.h"
 #include "simulation/gravity_simd.h"
@@ -161,6 +166,73 @@ TEST_P(FastStepLanes, StopAtTheFirstCapturedBody) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLaneSet, FastStepLanes, ::testing::ValuesIn(allLaneSets()),
                          [](const auto& info) { return std::string(laneSetName(info.param)); });
+// The draw pass with gauges off sets its dots through lanes: every pixel, row
+// mark, the screen's flag and the watched areas as the plain pass leaves them,
+// over dots on the window's edges and just off them, on ties, not numbers,
+// on one another's pixels and on pixels already in their colour.
+TEST_F(FastStep, TheDrawPassLeavesTheSameScreenWithEveryLaneSet) {
+  static PlatformState before;
+  static PlatformState plain;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float edges[] = {24.0F, 455.0F, 23.99F, 455.01F, 100.5F, 101.5F, 23.5F, 454.5F, -0.5F, nan, inf, -1e30F};
+  long drawnDots = 0;
+  for (const LaneSet lanes : laneSetsHere()) {
+    useLaneSet(lanes);
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> inWorld(0.0F, 480.0F);
+    const auto coordinate = [&] {
+      switch (rng() % 4) {
+        case 0: return edges[rng() % std::size(edges)];
+        case 1: return std::floor(inWorld(rng)) + 0.5F;  // a tie
+        default: return inWorld(rng);
+      }
+    };
+    for (const int last : {0, 2, 3, 4, 7, 8, 9, 14, 15, 99})
+      for (int world = 0; world < 12; ++world) {
+        SCOPED_TRACE(testing::Message() << "lanes " << laneSetName(lanes) << ", last " << last << ", world " << world);
+        prepareWorld(static_cast<float>(last));
+        colorBodies = static_cast<float>(world & 1);
+        showTrails = static_cast<float>(world >> 1 & 1);
+        for (int i = 0; i <= last; ++i) {
+          bodies.x[i] = coordinate();
+          bodies.y[i] = coordinate();
+          bodies.prevX[i] = coordinate();
+          bodies.prevY[i] = coordinate();
+          if (i > 0 && rng() % 3 == 0) {  // on an earlier body's dot, which it then covers
+            const auto j = static_cast<int>(rng() % static_cast<unsigned>(i));
+            bodies.prevX[i] = bodies.x[j];
+            bodies.prevY[i] = bodies.y[j];
+          }
+        }
+        // Some dots' pixels already in their colour, and areas around some dots.
+        for (int i = 0; i <= last; i += 3)
+          if (insideVisibleWindow(bodies.x[i], bodies.y[i]))
+            setPixel(bodies.x[i], bodies.y[i], roundToInt(bodyColour(i)));
+        if (world >= 4) {
+          const int cx = static_cast<int>(inWorld(rng));
+          const int cy = static_cast<int>(inWorld(rng));
+          watchArea(5, cx, cy, cx + 30, cy + 30, 1);
+          watchArea(9, 100, 100, 100, 100, 2);  // the one pixel a tie at 100.5 rounds to
+          if (world >= 8) watchArea(30, 0, 0, screenWidth - 1, screenHeight - 1, 3);
+        }
+        for (bool& mark : screen.rowChanged) mark = false;
+        screen.changed = false;
+
+        before = platformState;
+        plainDrawPass();
+        plain = platformState;
+        platformState = before;
+        drawPass();
+        EXPECT_EQ(std::memcmp(plain.screen.pixels, screen.pixels, sizeof screen.pixels), 0);
+        EXPECT_EQ(std::memcmp(plain.screen.rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
+        EXPECT_EQ(plain.screen.changed, screen.changed);
+        EXPECT_EQ(plain.screen.watch.intact, screen.watch.intact);
+        drawnDots += std::memcmp(before.screen.pixels, screen.pixels, sizeof screen.pixels) != 0;
+      }
+  }
+  EXPECT_GT(drawnDots, 100);  // the passes really drew
+}
 
 // Whole runs of the program through its main loop, keys and all.
 struct KeyRun {
