@@ -231,19 +231,3 @@ describe('sharing', () => {
     }
   });
 });
-
-// The screenshots the README shows of these controls, when asked for.
-if (process.env.GRAVBOX_SCREENSHOTS) {
-  test('screenshots', async () => {
-    const folder = process.env.GRAVBOX_SCREENSHOTS;
-    for (const [name, viewport] of [['desktop', { width: 1280, height: 800 }], ['phone', { width: 390, height: 844 }]]) {
-      const page = await heldPage(runs[1], viewport);
-      await page.click('#gif');
-      await page.screenshot({ path: path.join(folder, `gif-${name}.png`) });
-      await page.click('#gif-cancel');
-      await page.click('#qr-code');
-      await page.screenshot({ path: path.join(folder, `qr-${name}.png`) });
-      await page.context().close();
-    }
-  });
-}
