@@ -11,15 +11,15 @@
 #include <optional>
 #include <span>
 
+#include "pictures/gif_writer.h"
+#include "pictures/png_writer.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/quoted.h"
-#include "replay/gif_writer.h"
 #include "replay/interrupt_cleanup.h"
 #include "replay/key_file.h"
 #include "replay/options.h"
 #include "replay/output_file.h"
-#include "replay/png_writer.h"
 #include "replay/progress_line.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
@@ -74,13 +74,13 @@ int runReplay(const Options& options) {
   const bool reportOnStderr = (png && png->isStandardOutput()) || (gif && gif->isStandardOutput());
 
   std::optional<GifWriter> animation;
-  if (gif && !animation.emplace().open(gif->stream()))
+  if (gif && !animation.emplace().open(gif->stream(), static_cast<int>(options.delay)))
     return cannotWrite(*options.gif, animation->error());
 
   std::optional<ProgressLine> progress;
   if (stderrIsATerminal()) progress.emplace(options.passes, gif ? &*gif : nullptr);
   ReplayHost host(options.timeOfDay, options.events, options.passes, animation ? &*animation : nullptr,
-                  options.every, progress ? &*progress : nullptr);
+                  options.every, progress ? &*progress : nullptr, options.from);
   const RunResult result = host.run();
   if (host.captureFailed()) return writerFailed(*gif, *options.gif, animation->error());
   if (result.ended && result.status != 0) {

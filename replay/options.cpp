@@ -102,6 +102,18 @@ class Parser {
     } else if (arg == "--every") {
       if (!firstTime(arg, seenEvery_)) return;
       if (const auto n = count(arg)) o.every = *n;
+    } else if (arg == "--from") {
+      if (!firstTime(arg, seenFrom_)) return;
+      if (const auto n = count(arg)) o.from = *n;
+    } else if (arg == "--delay") {
+      if (!firstTime(arg, seenDelay_)) return;
+      if (const auto n = count(arg)) {
+        if (*n > gifLongestFrameDelay)
+          return fail(ValueProblem::delayTooLong, "--delay " + std::to_string(*n) + " is more than the " +
+                                                     std::to_string(gifLongestFrameDelay) +
+                                                     " hundredths of a second a GIF frame can show");
+        o.delay = *n;
+      }
     } else if (arg == "--bodies") {
       firstTime(arg, o.bodies);
     } else if (arg == "--force") {
@@ -150,11 +162,16 @@ class Parser {
       fail(ValueProblem::gifWithoutEvery, "--gif needs --every K");
     } else if (seenEvery_ && !o.gif) {
       fail(ValueProblem::everyWithoutGif, "--every needs --gif FILE");
+    } else if ((seenFrom_ || seenDelay_) && !o.gif) {
+      fail(ValueProblem::frameWithoutGif, std::string(seenFrom_ ? "--from" : "--delay") + " needs --gif FILE");
     } else if (o.png && o.gif && *o.png == *o.gif) {
       fail(ValueProblem::sameFile, "--png and --gif name the same file " + quotedValue(*o.png));
     } else if (o.gif && o.every > o.passes) {
       fail(ValueProblem::everyBeyondPasses, "--every " + std::to_string(o.every) + " is more than the " +
                                                std::to_string(o.passes) + " passes: the GIF would have no frame");
+    } else if (o.gif && o.from > o.passes) {
+      fail(ValueProblem::fromBeyondPasses, "--from " + std::to_string(o.from) + " is after the last of the " +
+                                              std::to_string(o.passes) + " passes: the GIF would have no frame");
     }
     ValueError error;
     if (!run_.finish(error, o.passes)) fail(std::move(error));
@@ -168,6 +185,8 @@ class Parser {
   ParsedOptions result_;
   RunBuilder run_;  // --time, --passes, the keys and a --keys file
   bool seenEvery_ = false;
+  bool seenFrom_ = false;
+  bool seenDelay_ = false;
 };
 
 }  // namespace

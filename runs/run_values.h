@@ -30,6 +30,9 @@ enum class ValueProblem {
   sameFile,           // --png and --gif name one file
   emptyFileName,      // --png '', --gif '', --keys ''
   everyBeyondPasses,  // --every larger than the pass count: a GIF without a frame
+  fromBeyondPasses,   // --from after the last pass: a GIF without a frame
+  delayTooLong,       // --delay beyond the 65535 hundredths a GIF frame can hold
+  frameWithoutGif,    // --from or --delay without --gif
   keyFileMalformed,   // a --keys file that is not a run file
   keyFileUnreadable,  // a --keys file that cannot be read: no usage error, a failure
 };

@@ -25,13 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
+#include "pictures/gif_writer.h"
+#include "pictures/png_writer.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
-#include "hosts/headless/headless_host.h"
 #include "platform/vga_palette.h"
 #include "replay/output_file.h"
-#include "replay/gif_writer.h"
-#include "replay/png_writer.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
 
@@ -614,6 +614,23 @@ TEST_F(ReplayFiles, TheGifShowsEachFrameStoringOnlyWhatChanged) {
   EXPECT_EQ(f[2].width * f[2].height, 1) << "an unchanged screen still takes its frame's time";
 }
 
+TEST_F(ReplayFiles, EveryFrameShowsForTheDelayTheGifWasOpenedWith) {
+  const auto picture = testPicture(5);
+  for (const int delay : {1, 7, gifLongestFrameDelay}) {
+    const std::string name = "delay" + std::to_string(delay) + ".gif";
+    std::FILE* file = std::fopen(path(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    GifWriter writer;
+    ASSERT_TRUE(writer.open(file, delay)) << writer.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.addFrame(*picture)) << writer.error();
+    ASSERT_TRUE(writer.close()) << writer.error();
+    std::fclose(file);
+    const DecodedGif gif = decodeGif(path(name));
+    ASSERT_EQ(gif.frames.size(), 3U) << name;
+    for (const auto& frame : gif.frames) EXPECT_EQ(frame.delay, delay) << name;
+  }
+}
+
 TEST_F(ReplayFiles, AGifThatCannotBeWrittenIsAFailure) {
   std::ofstream(path("read-only")) << "";
   std::FILE* readOnly = std::fopen(path("read-only").c_str(), "rb");  // every write fails
@@ -640,6 +657,7 @@ TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncludedAndNeverNo
     long passes, every;
     const std::vector<ScriptedKey>& script;
     std::vector<long> framePasses;
+    long from = 0;
   } cases[] = {
       {8, 3, trails, {3, 6}},                   // the last pass is not a multiple
       {9, 3, trails, {3, 6, 9}},                // the last pass is, and has no next pass to see it
@@ -647,14 +665,21 @@ TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncludedAndNeverNo
       {20, 2, trailsThenExit, {2, 4}},          // "x" in pass 5 ends the run
       {20, 5, trailsThenExit, {5}},             // ... after drawing the EXIT button of pass 5
       {20, 10, trailsThenExit, {5}},            // ended before the first K-th pass: its last screen
+      {10, 3, trails, {2, 5, 8}, 2},            // from a pass that is no multiple of K
+      {10, 4, trails, {1, 5, 9}, 1},
+      {9, 3, trails, {9}, 9},                   // from the last pass: one frame
+      {10, 1, trails, {7, 8, 9, 10}, 7},
+      {20, 2, trailsThenExit, {3, 5}, 3},       // "x" ends the run on a frame's pass
+      {20, 2, trailsThenExit, {5}, 8},          // ... before the first: its last screen
   };
   for (const auto& c : cases) {
-    const std::string name = std::string("p") + std::to_string(c.passes) + "k" + std::to_string(c.every) + ".gif";
+    const std::string name = std::string("p") + std::to_string(c.passes) + "k" + std::to_string(c.every) + "f" +
+                             std::to_string(c.from) + ".gif";
     std::FILE* file = std::fopen(path(name).c_str(), "wb");
     ASSERT_NE(file, nullptr);
     GifWriter writer;
     ASSERT_TRUE(writer.open(file));
-    ReplayHost host(43200.0F, c.script, c.passes, &writer, c.every);
+    ReplayHost host(43200.0F, c.script, c.passes, &writer, c.every, nullptr, c.from);
     const RunResult result = host.run();
     EXPECT_FALSE(host.captureFailed());
     ASSERT_TRUE(writer.close());

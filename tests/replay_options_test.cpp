@@ -65,6 +65,12 @@ TEST(ReplayOptions, EveryOptionTakesItsValue) {
   EXPECT_EQ(p.options.png, "dir/shot.png");
   EXPECT_EQ(p.options.gif, "run.gif");
   EXPECT_EQ(p.options.every, 3);
+  EXPECT_EQ(p.options.from, 0) << "the first frame after the every-th pass";
+  EXPECT_EQ(p.options.delay, gifFrameDelay);
+  const ParsedOptions q = parse({"--gif", "run.gif", "--every", "3", "--from", "12", "--delay", "40", "--passes", "12"});
+  ASSERT_EQ(q.error, ValueProblem::none) << q.message;
+  EXPECT_EQ(q.options.from, 12);
+  EXPECT_EQ(q.options.delay, 40);
 }
 
 TEST(ReplayOptions, TheTimeIsRoundedOnceToSinglePrecision) {
@@ -218,6 +224,17 @@ TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
       {{"--keys", "a", "--keys", "b"}, ValueProblem::givenTwice, "--keys"},
       {{"--passes", "10", "--gif", "a.gif", "--every", "11"}, ValueProblem::everyBeyondPasses, "--every 11"},
       {{"--gif", "a.gif", "--every", "1001"}, ValueProblem::everyBeyondPasses, "1000 passes"},
+      {{"--from", "3"}, ValueProblem::frameWithoutGif, "--from needs --gif"},
+      {{"--delay", "3", "--png", "a.png"}, ValueProblem::frameWithoutGif, "--delay needs --gif"},
+      {{"--passes", "10", "--gif", "a.gif", "--every", "2", "--from", "11"}, ValueProblem::fromBeyondPasses,
+       "--from 11"},
+      {{"--gif", "a.gif", "--every", "2", "--from", "0"}, ValueProblem::belowOne, "--from"},
+      {{"--gif", "a.gif", "--every", "2", "--from"}, ValueProblem::missingValue, "--from"},
+      {{"--gif", "a.gif", "--every", "2", "--from", "1", "--from", "1"}, ValueProblem::givenTwice, "--from"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "0"}, ValueProblem::belowOne, "--delay"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "65536"}, ValueProblem::delayTooLong, "--delay 65536"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "1.5"}, ValueProblem::notANumber, "1.5"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "2", "--delay", "2"}, ValueProblem::givenTwice, "--delay"},
       {{"--", "--bodies"}, ValueProblem::malformedEvent, "--bodies"},
       {{"--", "--help"}, ValueProblem::malformedEvent, "--help"},
       {{"--", "-h"}, ValueProblem::malformedEvent, "-h"},
@@ -245,6 +262,7 @@ TEST(ReplayOptions, AcceptedOptionsPrintBackToTheSameRun) {
       {"--time", "43200.0019531250001", "--bodies", "--png", "-3:g", "--gif", "-", "--every", "2"},
       {"--", "1:-", "2:#"},
       {"--time", "86399.99", "--gif", "a b", "--every", "7", "3:x", "1:enter", "3:g"},
+      {"--passes", "50", "--gif", "a.gif", "--every", "7", "--from", "50", "--delay", "65535"},
   };
   for (const auto& args : cases) {
     const ParsedOptions p = parseOptions(args, noFiles);
@@ -352,7 +370,8 @@ TEST(ReplayOptions, HelpWinsOverEverythingBeforeTheEndOfTheOptions) {
   }
   EXPECT_FALSE(parse({"--", "--help"}).help);
   // The help names every option that the parser takes.
-  for (const char* option : {"--time", "--passes", "--bodies", "--png", "--gif", "--every", "--keys", "--help", "-h",
+  for (const char* option : {"--time", "--passes", "--bodies", "--png", "--gif", "--every", "--from", "--delay",
+                             "--keys", "--help", "-h",
                              "  --  ", "PASS:KEY"})
     EXPECT_NE(std::string_view(helpText).find(option), std::string_view::npos) << option;
 }

@@ -89,15 +89,17 @@ const Switch switchTable[] = {
 // The keys the run has taken by the pass on the screen, scripted and typed, in the order queued.
 // The run so far, as the page keeps and shares it: its time, the passes run
 // and the keys they took. Save run and Copy link both write this one record.
-Run runSoFar() {
+// Save GIF's run ends earlier, at the last pass of its frames.
+Run runSoFar(std::int64_t lastPass) {
   Run run;
   run.timeOfDay = page.timeOfDay();
-  if (page.passes() > 0) run.passLimit = page.passes();
+  if (lastPass > 0) run.passLimit = lastPass;
   for (const ScriptedKey& k : page.keysQueued()) {
-    if (k.pass <= page.passes()) run.keys.push_back(k);
+    if (k.pass <= lastPass) run.keys.push_back(k);
   }
   return run;
 }
+Run runSoFar() { return runSoFar(page.passes()); }
 
 int writeText(std::string_view line) {
   const int length = static_cast<int>(std::min<std::size_t>(line.size(), textCapacity));
@@ -138,6 +140,12 @@ PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
 // the keys they took. Its length, or -1 when it does not fit.
 PAGE_EXPORT("run_file") int runFileText() {
   const std::string file = formatRunFile(runSoFar());
+  return file.size() > textCapacity ? -1 : writeText(file);
+}
+
+// The run up to pass `last` (at most the passes run) as a run file, as run_file.
+PAGE_EXPORT("run_file_to") int runFileTo(double last) {
+  const std::string file = formatRunFile(runSoFar(std::min(static_cast<std::int64_t>(last), page.passes())));
   return file.size() > textCapacity ? -1 : writeText(file);
 }
 

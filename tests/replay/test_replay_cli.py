@@ -19,7 +19,7 @@ import unittest
 REPLAY = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
 CHECK_GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "check_golden.py")
 USAGE = ("usage: gravbox-replay [--time SECONDS] [--passes N] [--bodies] [--png FILE] "
-         "[--gif FILE --every K] [--force] [--keys FILE] [--] [PASS:KEY ...]")
+         "[--gif FILE --every K [--from P] [--delay CS]] [--force] [--keys FILE] [--] [PASS:KEY ...]")
 MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "gravbox-replay.6")
 NUMBER = r"-?(?:\d+(?:\.\d*)?|\.\d+)(?:e[+-]\d+)?"
 
@@ -92,7 +92,9 @@ class ReplayCommandTest(unittest.TestCase):
                      "--bodies"], ["--png", "a.png", "--gif", "b.gif", "--every", "2", "3:g", "oops"],
                      ["--time", "86400"], ["--time", "-1"], ["--passes", "10", "11:g"], ["1001:g"],
                      ["--png", ""], ["--gif", "", "--every", "1"], ["--keys", ""],
-                     ["--passes", "10", "--gif", "a.gif", "--every", "11"], ["--", "--bodies"]):
+                     ["--passes", "10", "--gif", "a.gif", "--every", "11"], ["--", "--bodies"],
+                     ["--from", "2"], ["--gif", "a.gif", "--every", "2", "--delay", "65536"],
+                     ["--passes", "10", "--gif", "a.gif", "--every", "2", "--from", "11"]):
             with self.subTest(args=args):
                 r = run(*args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -133,7 +135,8 @@ class ReplayCommandTest(unittest.TestCase):
         lines = run("--help").stdout.splitlines()
         with open(MAN_PAGE) as f:
             man = f.read().replace("\\-", "-").replace("\\fB", "").replace("\\fI", "").replace("\\fR", "")
-        for option in ("--time", "--passes", "--bodies", "--png", "--gif", "--every", "--keys", "--help", "--"):
+        for option in ("--time", "--passes", "--bodies", "--png", "--gif", "--every", "--from", "--delay", "--keys",
+                       "--help", "--"):
             with self.subTest(option=option):
                 line = [l for l in lines if l.startswith("  " + option + " ") or l.startswith("  " + option + ",")]
                 self.assertEqual(len(line), 1, "one line of meaning for " + option)

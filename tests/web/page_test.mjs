@@ -387,7 +387,7 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'save', 'open', 'full'];
+                   'pace', 'again', 'copy', 'save', 'picture', 'gif', 'share', 'qr-code', 'open', 'full'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);

@@ -2,13 +2,16 @@
 // link's, a run file's, or a fresh start-up) and gives it the keys typed on
 // the page or pressed in its legend. Each job has a file of its own:
 // program.js the module's face, runner.js the passes and frames, legend.js
-// the legend and the status line, links.js links and run files, keys.js the
-// translation of keydowns.
+// the legend and the status line, links.js links and run files, pictures.js
+// Save picture and Save GIF (gif_maker.js its Worker), share.js Share and the
+// QR code, keys.js the translation of keydowns.
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
+import { createPictures } from './pictures.js';
 import { screenHeight, screenWidth, startProgram } from './program.js';
 import { createRunner } from './runner.js';
+import { createSharing } from './share.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -23,6 +26,10 @@ const runner = createRunner({
   canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
 });
 const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }) });
+const pictures = createPictures({
+  runner, compiled: () => module, say: legend.say, commandBox: document.getElementById('command'),
+});
+createSharing({ runner, say: legend.say, linkBox });
 
 // The largest whole factor of device pixels that is at least the screen's
 // own size; where not even that fits, the largest size that does. Either
@@ -55,6 +62,7 @@ async function start({ link = [], runFile = null }) {
   }
   legend.begin();
   links.begin();
+  pictures.begin();
   runner.begin(started.program);
 }
 

@@ -13,6 +13,12 @@ export function leaveLink() {
   history.replaceState(null, '', location.pathname);
 }
 
+// The link to the moment on the screen: the keys taken so far and the pass it
+// shows. Copy link, Share and the QR code all give this one.
+export function linkToMoment(program) {
+  return `${location.origin}${location.pathname}#${program.linkText()}`;
+}
+
 // The bar's Copy link, Save run and Open run: `runner` holds the run,
 // `linkBox` shows a copied link, `open(text)` plays a run file's text.
 export function createLinksAndFiles({ runner, say, linkBox, open }) {
@@ -20,7 +26,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open }) {
   document.getElementById('copy').addEventListener('click', () => {
     const program = runner.program;
     if (!program) return;
-    const url = `${location.origin}${location.pathname}#${program.linkText()}`;
+    const url = linkToMoment(program);
     linkBox.value = url;
     linkBox.hidden = false;
     navigator.clipboard?.writeText(url).then(() => say('The link to this moment of the run is copied.'),

@@ -1,6 +1,6 @@
 // The WebAssembly module's face to the page: one instance runs one program,
 // from start-up to its end, and hands back its texts and numbers. It imports
-// nothing, so that node's tests load it as it is served.
+// nothing, so that node's tests and Save GIF's Worker load it as it is served.
 
 export const screenWidth = 640;
 export const screenHeight = 480;
@@ -23,8 +23,30 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   };
   // The first `length` bytes of the text the module writes its answers into.
   const readText = (length) => decoder.decode(new Uint8Array(memory.buffer, m.text(), length));
+  // libpng's setjmp and longjmp (Save picture), as emscripten builds them: a
+  // call that may longjmp goes out through an invoke_ import, which catches
+  // the longjmp (a thrown number) and tells the module so.
+  let tempRet0 = 0;
+  const invoke = (index, ...args) => {
+    const stack = m.stackSave();
+    try {
+      return m.__indirect_function_table.get(index)(...args);
+    } catch (e) {
+      m.stackRestore(stack);
+      if (typeof e !== 'number') throw e;
+      m.setThrew(1, 0);
+      return 0;
+    }
+  };
+  const invokes = WebAssembly.Module.imports(module)
+    .filter((i) => i.module === 'env' && i.name.startsWith('invoke_'))
+    .map((i) => [i.name, invoke]);
   const imports = {
     env: {
+      ...Object.fromEntries(invokes),
+      _emscripten_throw_longjmp() { throw Infinity; },
+      setTempRet0: (value) => { tempRet0 = value; },
+      getTempRet0: () => tempRet0,
       ended(status, line) {
         ending.status = status;
         ending.line = cString(line);
@@ -125,7 +147,17 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
       const length = m.run_file();
       return length < 0 ? null : readText(length);
     },
+    // The same up to pass `last`: Save GIF's run, which ends with its last frame.
+    runFileTo(last) {
+      const length = m.run_file_to(last);
+      return length < 0 ? null : readText(length);
+    },
     linkText: () => cString(m.link_text()),
+    // The screen as gravbox-replay --png writes it, or null when it could not be written.
+    png() {
+      const length = m.png_of_screen();
+      return length === 0 ? null : new Uint8Array(memory.buffer, m.picture_bytes(), length).slice();
+    },
     keyName: (first, second) => readText(m.key_name(first, second)),
   };
   try {
