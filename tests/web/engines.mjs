@@ -347,6 +347,19 @@ async function launchWebKit(scratch) {
 
 const launchers = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
+// The address with pace=fast in the part of it the page reads its link from
+// (the fragment, else the query), unless it has a pace of its own.
+export function fastUnlessPaced(url) {
+  const address = new URL(url);
+  const inFragment = address.hash.length > 1 || address.search.length <= 1;
+  const part = (inFragment ? address.hash : address.search).slice(1);
+  if (new URLSearchParams(part).has('pace')) return url;
+  const paced = part === '' ? 'pace=fast' : `${part}&pace=fast`;
+  if (inFragment) address.hash = paced;
+  else address.search = paced;
+  return address.href;
+}
+
 // A running engine; `scratch` is a folder of the caller's for the browser's files.
 export async function launch(engine, scratch) {
   if (!launchers[engine]) throw new Error(`no engine '${engine}': one of ${engineNames.join(', ')}`);
@@ -355,7 +368,9 @@ export async function launch(engine, scratch) {
   const raw = await launchers[engine](folder);
   return {
     engine,
+    // As fast as the machine goes, unless the address sets a pace: what these tests compare.
     async open(url, { width = 1000, height = 700, touch = false } = {}) {
+      url = fastUnlessPaced(url);
       const page = new Page();
       page.engine = engine;
       page.raw = await within(`${engine}: open ${url}`, raw.open(url, { width, height, touch }));

@@ -23,8 +23,17 @@ export function launchChromium(extraArgs = []) {
 
 // A fresh page on the site at this window size (or with these context
 // options: a phone's touch and scale); its dialogs and script errors are kept.
-export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }) {
+// It runs at `pace` as the visitor's own choice, kept in its fresh storage
+// until the page changes it (as fast as the machine goes, what the tests and
+// benches measured against before the page had a pace); null leaves the
+// page's default.
+export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }, { pace = 'fast' } = {}) {
   const context = await browser.newContext('viewport' in viewport ? viewport : { viewport });
+  if (pace !== null) {
+    await context.addInitScript((chosen) => {
+      if (localStorage.getItem('gravbox.pace') === null) localStorage.setItem('gravbox.pace', chosen);
+    }, pace);
+  }
   context.setDefaultTimeout(waitLimit);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   await context.route(`${origin}/**`, (route) => {
