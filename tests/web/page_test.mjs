@@ -14,7 +14,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchChromium, openPage as openSitePage, waitLimit } from './page_session.mjs';
+import {
+  canvasPixels, launchChromium, line, openPage as openSitePage, passes, waitForLine, waitLimit,
+} from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
@@ -33,23 +35,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const openPage = (query, viewport) => openSitePage(browser, site, query, viewport);
-const line = (page) => page.locator('#line').textContent();
-const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
-
-async function waitForLine(page, pattern) {
-  try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                               pattern.source, { timeout: waitLimit });
-  } catch (e) {
-    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
-  }
-}
-
-// The canvas's 640 x 480 pixels, RGBA.
-async function canvasPixels(page) {
-  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
-}
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 

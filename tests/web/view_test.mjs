@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchChromium, openPage as openSitePage, waitLimit } from './page_session.mjs';
+import { canvasPixels, launchChromium, line, openPage as openSitePage, passes, waitForLine } from './page_session.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 
@@ -26,22 +26,7 @@ after(async () => browser?.close());
 
 const openPage = (query, viewport, options) => openSitePage(browser, site, query, viewport, options);
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
-const line = (page) => page.locator('#line').textContent();
-const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 const started = (page) => page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
-async function waitForLine(page, pattern) {
-  try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                               pattern.source, { timeout: waitLimit });
-  } catch (e) {
-    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
-  }
-}
-
-async function canvasPixels(page) {
-  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
-}
 
 async function copiedLink(page) {
   await page.evaluate(() => { document.getElementById('link').value = ''; });
