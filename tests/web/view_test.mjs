@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { canvasPixels, launchChromium, line, openPage as openSitePage, passes, waitForLine } from './page_session.mjs';
+import { canvasPixels, launchChromium, openPage as openSitePage, passes, waitForLine } from './page_session.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 
@@ -80,13 +80,11 @@ describe('the pace', () => {
     const kept = await rate(page);
     assert.ok(kept > 800 && kept < 1200, `after the reload ${kept.toFixed(0)} passes a second`);
 
-    await page.goto(`${new URL(page.url()).origin}/#time=1234.5&pace=60`);
-    await started(page);
+    await page.goto(`${new URL(page.url()).origin}/#time=1234.5&pace=60&passes=500`);
+    await waitForLine(page, /^Held at pass 500, where the run ends/);  // the module never saw the page's parameter
     assert.equal(await page.locator('#pace').inputValue(), '60');
-    assert.equal(await line(page), '', 'the module never saw the page\'s parameter');
     const copied = await copiedLink(page);
-    assert.deepEqual([...copied.keys()], ['time', 'passes', 'pace']);
-    assert.equal(copied.get('pace'), '60');
+    assert.deepEqual([...copied], [['time', '1234.5'], ['passes', '500'], ['pace', '60']]);
     assertSamePixels(await canvasPixels(page), replayOf(copied), 'the run under the page\'s parameter is the module\'s');
     await page.goto(`${new URL(page.url()).origin}/`);
     await started(page);
@@ -114,9 +112,11 @@ describe('the pace', () => {
       const page = await openPage('', { viewport: { width: 1280, height: 800 }, reducedMotion: 'reduce' }, { pace: null });
       await waitForLine(page, /^Held at the start, as your system asks for less motion: Go on or a key starts the run\.$/);
       await page.waitForTimeout(500);
-      assert.equal(await passes(page), 0, 'no pass runs while held');
+      assert.equal(await passes(page), 1, 'held after the first pass, which draws the bodies');
       assert.ok(await page.locator('#goon').isVisible());
-      assert.ok((await canvasPixels(page)).some((v, i) => i % 4 !== 3 && v !== 0), 'the start-up is on the screen');
+      const held = await copiedLink(page);
+      assert.equal(held.get('passes'), '1');
+      assertSamePixels(await canvasPixels(page), replayOf(held), 'the bodies at their start');
       if (start === 'Go on') await page.click('#goon');
       else await page.keyboard.press('g');
       await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 20);

@@ -67,8 +67,10 @@ async function start({ link = [], runFile = null }) {
   legend.begin();
   links.begin();
   // Opened where the system asks for less motion, the page waits for a go
-  // (a link's run still goes to the pass it holds at).
+  // (a link's run still goes to the pass it holds at), after the first pass,
+  // which draws the bodies.
   const held = !opened && pace.opensHeld && !started.program.beforeHold();
+  if (held) started.program.run(1);
   if (!opened) screenButtons.use(started.program.panelButtons());
   opened = true;
   runner.begin(started.program, { held });
