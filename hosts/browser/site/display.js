@@ -92,6 +92,16 @@ export function createDisplay({ stage, canvas, shown }) {
     draw(0, screenHeight);
   }
 
+  // A window moved to a display of another pixel density keeps its size in
+  // CSS pixels, so no resize tells of it: the density's own query does.
+  function watchDensity() {
+    window.matchMedia?.(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      fit();
+      watchDensity();
+    }, { once: true });
+  }
+  watchDensity();
+
   return {
     fit,
     // The runner put the screen's rows [first, end) of `rgba` (the module's
