@@ -25,7 +25,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   let slicing = false;         // a slice is on its way
   let image = null;            // the canvas's pixels in the module's memory
   let counterShownAt = -Infinity;
-  let holding = false;         // held before its first pass, until Go on or a key
+  let holding = false;         // held at the start, until Go on or a key
 
   const unpaced = () => pace.unpaced || program.beforeHold();
 
@@ -108,8 +108,8 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
 
   return {
     get program() { return program; },
-    // A new run, from its first frame; `held`, it shows its start-up and
-    // runs nothing until Go on or a key.
+    // A new run, from its first frame; `held`, it shows what it has drawn
+    // and runs nothing until Go on or a key.
     begin(next, { held = false } = {}) {
       ++generation;
       program = next;
@@ -117,12 +117,11 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       awake = false;
       wake();
     },
-    // Held at its last pass or before its first.
+    // Held at its last pass or at the start.
     get held() { return holding || (program?.held() ?? false); },
     wake,
-    // A key went into the buffer: unpaced, the pass that takes it runs now,
-    // so the next frame shows what it did.
-    // Paced too: the key shows at once, and the pass counts against what is due.
+    // A key went into the buffer: the pass that takes it runs now, so the
+    // next frame shows what it did; paced, that pass counts against those due.
     keyTyped() {
       if (!unpaced()) pace.spend(1);
       program.run(1);
