@@ -16,6 +16,8 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
+#include "panel/button.h"
+#include "panel/picture.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/vga_palette.h"
@@ -23,6 +25,7 @@
 #include "runs/run_file.h"
 #include "state/commands.h"
 #include "state/program_state.h"
+#include "state/world.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -167,6 +170,7 @@ PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
 PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
 PAGE_EXPORT("lift_pass_limit") void liftPassLimit() { page.liftPassLimit(); }
+PAGE_EXPORT("before_pass_limit") int beforePassLimit() { return page.beforePassLimit() ? 1 : 0; }
 // The switches the panel shows as lit, as bits: bit i for the i-th key of switch_keys.
 PAGE_EXPORT("switches") int pageSwitches() {
   int bits = 0;
@@ -201,6 +205,20 @@ PAGE_EXPORT("key_name") int keyName(int first, int second) {
 // (BUTTON 1 when the command has a panel button); returns its length.
 PAGE_EXPORT("command_table") int commandTable() {
   return static_cast<int>(writeCommandTable(std::span<char>(text, textCapacity)));
+}
+
+// The panel's buttons into the text, "KEY\tLEFT\tTOP\tRIGHT\tBOTTOM" a line
+// in screen pixels, edges included, top to bottom as the command table has
+// them; returns its length. A click on the screen types the key of the button under it.
+PAGE_EXPORT("panel_buttons") int panelButtons() {
+  std::string lines;
+  const int left = static_cast<int>(startingWorldWidth - panelLeftOfWorldEdge) + 1;
+  for (const int row : panelRows) {
+    const int top = pictureTop(row);
+    lines += std::string(1, commands[row - 1].key) + '\t' + std::to_string(left) + '\t' + std::to_string(top) + '\t' +
+             std::to_string(left + buttonWidth(row) - 1) + '\t' + std::to_string(top + pictureHeight - 1) + '\n';
+  }
+  return writeText(lines);
 }
 
 // The framebuffer: a colour index a byte, row by row, as the program drew it.

@@ -1,7 +1,7 @@
 // The page in each browser engine (Chromium, Firefox ESR, WebKitGTK): a
-// link's run, typed keys, legend taps and a keyboard-only walk give
-// gravbox-replay's picture pixel for pixel, and Save picture and Save GIF
-// its very files.
+// link's run, typed keys, legend taps, clicks on the panel's pictures and a
+// keyboard-only walk give gravbox-replay's picture pixel for pixel, and Save
+// picture and Save GIF its very files.
 //   GRAVBOX_SITE=build-web/site GRAVBOX_REPLAY=build/gravbox-replay node --test engines_test.mjs
 // GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default).
 import { after, before, describe, test } from 'node:test';
@@ -136,6 +136,36 @@ for (const engine of engines) {
       const gif = await page.waitFor(() => window.saved[1], null, { what: 'the GIF', seconds: 30 });
       assert.deepEqual(Buffer.from(gif, 'base64'),
                        replayFile([...run, '--every', '50', '--delay', '3', '--gif'], 'engine.gif'), 'the GIF');
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
+    });
+
+    test('clicks on the panel\'s GAUGES and HALT type g and h; the pace in between is in passes a second', async () => {
+      const page = await browser.open(`${server.origin}/#time=1234.5&passes=1000&pace=60`, { width: 1280, height: 800 });
+      await page.waitFor(() => /^Held at pass 1000\b/.test(document.getElementById('line').textContent), null,
+                         { what: 'the hold at pass 1000' });
+      // The centre of a screen pixel, in the window.
+      const at = (x, y) => page.evaluate(([sx, sy]) => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return [box.x + ((sx + 0.5) * box.width) / 640, box.y + ((sy + 0.5) * box.height) / 480];
+      }, [x, y]);
+      const before = await switches(page);
+      await page.clickAt(...await at(503, 313));  // GAUGES: x 465-541, y 306-321
+      await frames(page);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const count = () => page.evaluate(() => [Number(document.getElementById('passes').textContent.replace(/\D/g, '')),
+                                               performance.now()]);
+      const [p0, t0] = await count();
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const [p1, t1] = await count();
+      const rate = (p1 - p0) / ((t1 - t0) / 1000);
+      assert.ok(rate > 40 && rate < 80, `${rate.toFixed(1)} passes a second at 60`);
+      await page.clickAt(...await at(503, 425));  // HALT: x 465-541, y 418-433
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(before, ['g', 'h']));
+      const run = await copiedRun(page);
+      assert.deepEqual(keyNames(run), ['g', 'h']);
+      assertSamePixels(await page.canvasPixels(), replayOf(run), 'after clicks on GAUGES and HALT');
       assert.deepEqual(await page.errors(), []);
       await page.close();
     });

@@ -1,7 +1,8 @@
 // The page in real Chromium: a link's run shows gravbox-replay's picture pixel
 // for pixel, typed keys act as in the window, the picture is scaled by whole
-// pixels and centred, the pace control slows the passes, start again works,
-// and hostile links are refused with one line and run nothing. Then the page
+// pixels and centred where that fills its room, the pace control slows the
+// passes, start again works, and hostile links are refused with one line and
+// run nothing. Then the page
 // around the program: legend taps on a phone, every screen size, the status
 // line, the keyboard alone, axe-core, an idle halt, copied moments, the
 // example runs, run files, and the page offline.
@@ -13,7 +14,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchChromium, openPage as openSitePage, waitLimit } from './page_session.mjs';
+import {
+  canvasPixels, launchChromium, line, openPage as openSitePage, passes, waitForLine, waitLimit,
+} from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
@@ -32,23 +35,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const openPage = (query, viewport) => openSitePage(browser, site, query, viewport);
-const line = (page) => page.locator('#line').textContent();
-const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
-
-async function waitForLine(page, pattern) {
-  try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                               pattern.source, { timeout: waitLimit });
-  } catch (e) {
-    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
-  }
-}
-
-// The canvas's 640 x 480 pixels, RGBA.
-async function canvasPixels(page) {
-  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
-}
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 
@@ -84,7 +70,7 @@ describe('a link carries a run', () => {
     await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
-    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900'], ['pace', 'fast']]);
     // The link box takes a line of the bar of its own here: the screen shrinks to its smaller room.
     await page.waitForTimeout(100);
     const stage = await page.locator('#stage').boundingBox();
@@ -142,7 +128,8 @@ describe('typed keys', () => {
 });
 
 describe('the picture', () => {
-  for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
+  // Rooms a whole factor fills well (1 x and 2 x); the others are the sizes' tests'.
+  for (const viewport of [{ width: 900, height: 600 }, { width: 1920, height: 1080 }]) {
     test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
       const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
       await waitForLine(page, /Held at pass \d+, where the run ends/);
@@ -177,7 +164,7 @@ describe('the picture', () => {
 });
 
 describe('full screen', () => {
-  test('the button puts the screen alone in full screen, scaled by whole pixels, and keys still reach it', async () => {
+  test('the button puts the screen alone in full screen, the display\'s height, and keys still reach it', async () => {
     const page = await openPage('?time=1234.5', { width: 1100, height: 700 });
     await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
     await page.click('#full');
@@ -185,8 +172,8 @@ describe('full screen', () => {
     await page.waitForTimeout(200);
     const stage = await page.locator('#stage').boundingBox();
     const box = await page.locator('#screen').boundingBox();
-    const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
-    assert.deepEqual([box.width, box.height], [640 * factor, 480 * factor]);
+    assert.ok(Math.abs(box.height - stage.height) <= 1 && Math.abs(box.width - (stage.height * 4) / 3) <= 1.5,
+              `${JSON.stringify(box)} in ${JSON.stringify(stage)}`);
     assert.ok(Math.abs(box.x - (stage.width - box.width) / 2) <= 0.5 && Math.abs(box.y - (stage.height - box.height) / 2) <= 0.5);
     await page.keyboard.press('h');
     await page.waitForTimeout(300);
@@ -197,7 +184,7 @@ describe('full screen', () => {
 });
 
 describe('the pace control', () => {
-  test('one pass a frame runs far fewer passes than as fast as possible, and the same passes', async () => {
+  test('60 passes a second runs far fewer passes than as fast as the machine goes, and the same passes', async () => {
     const page = await openPage('?time=1234.5');
     await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
     const rate = async () => {
@@ -206,16 +193,16 @@ describe('the pace control', () => {
       return (await passes(page)) - start;
     };
     const fast = await rate();
-    await page.selectOption('#pace', '1');
+    await page.selectOption('#pace', '60');
     await page.waitForTimeout(200);
     const slow = await rate();
-    assert.ok(slow >= 1 && slow <= 80, `one pass a frame ran ${slow} passes in a second at 60 frames`);
-    assert.ok(fast > 50 * slow, `as fast as possible ran ${fast} passes in a second, one a frame ${slow}`);
-    // Started again at that pace: still one pass a frame, not one for each run so far.
+    assert.ok(slow >= 40 && slow <= 80, `60 passes a second ran ${slow} passes in a second`);
+    assert.ok(fast > 50 * slow, `as fast as the machine ran ${fast} passes in a second, 60 a second ${slow}`);
+    // Started again at that pace: still 60 a second, not 60 for each run so far.
     await page.click('#again');
     await page.waitForTimeout(300);
     const again = await rate();
-    assert.ok(again >= 1 && again <= 80, `after start again one pass a frame ran ${again} passes in a second`);
+    assert.ok(again >= 40 && again <= 80, `after start again 60 passes a second ran ${again} passes in a second`);
     // Halt to compare: the paced passes are the program's passes, as gravbox-replay runs them.
     await page.keyboard.press('h');
     await page.waitForTimeout(300);
@@ -508,7 +495,7 @@ describe('a copied link carries the moment', () => {
     await page.keyboard.press('s');
     await page.waitForTimeout(300);
     const copied = await copiedLink(page);
-    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes']);
+    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes', 'pace']);
     const at = Number(copied.get('passes'));
     assert.ok(at > Number(copied.get('keys').split(',').at(-1).split(':')[0]), 'the copied pass is the one shown, past the keys');
     assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
@@ -544,7 +531,7 @@ describe('a copied link carries the moment', () => {
     await waitForLine(page, /^Halted$/);
     assert.ok(await page.locator('#goon').isHidden());
     const params = await copiedLink(page);
-    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001']]);
+    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001'], ['pace', 'fast']]);
     assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, 2001)), 'after h');
     await page.context().close();
   });

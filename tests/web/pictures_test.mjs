@@ -181,7 +181,7 @@ describe('sharing', () => {
     await page.waitForFunction(() => /copied/.test(document.getElementById('line').textContent));
     const copied = await page.locator('#link').inputValue();
     assert.equal(copiedByShare, copied);
-    assert.match(copied, /#time=86399\.5&keys=.+&passes=4000$/);
+    assert.match(copied, /#time=86399\.5&keys=.+&passes=4000&pace=fast$/);
 
     // A sheet, stubbed: what it is handed.
     await page.evaluate(() => {

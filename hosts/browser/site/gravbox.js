@@ -1,46 +1,56 @@
 // gravbox in a web page: loads the WebAssembly module, starts a run (a
 // link's, a run file's, or a fresh start-up) and gives it the keys typed on
 // the page or pressed in its legend. Each job has a file of its own:
-// program.js the module's face, runner.js the passes and frames, legend.js
-// the legend and the status line, links.js links and run files, pictures.js
-// Save picture and Save GIF (gif_maker.js its Worker), share.js Share and the
-// QR code, keys.js the translation of keydowns.
+// program.js the module's face, runner.js the passes and frames, pace.js
+// their pace, display.js the screen's size, screen_buttons.js clicks on the
+// panel, legend.js the legend and the status line, links.js links and run
+// files, page_parameters.js the link's words for the page, pictures.js Save
+// picture and Save GIF (gif_maker.js its Worker), share.js Share and the QR
+// code, keys.js the translation of keydowns.
+import { createDisplay } from './display.js';
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
+import { createPace, paceWords } from './pace.js';
+import { splitPageParameters } from './page_parameters.js';
 import { createPictures } from './pictures.js';
-import { screenHeight, screenWidth, startProgram } from './program.js';
+import { startProgram } from './program.js';
 import { createRunner } from './runner.js';
+import { createScreenButtons } from './screen_buttons.js';
 import { createSharing } from './share.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
-const pace = document.getElementById('pace');
+const pace = createPace(document.getElementById('pace'));
 const linkBox = document.getElementById('link');
 const again = document.getElementById('again');
 const goOn = document.getElementById('goon');
 const legendKeys = [...document.querySelectorAll('#keys button')];
 
+const display = createDisplay({ stage, canvas, shown: document.getElementById('shown') });
 const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn });
 const runner = createRunner({
   canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
+  presented: display.presented,
 });
-const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }) });
+// The page's own words that a link to the moment carries (its pace).
+const pageParameters = () => [['pace', pace.value]];
+const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }), pageParameters });
+const screenButtons = createScreenButtons({
+  canvas, display, press: (key) => typeKey([key.charCodeAt(0), 0], key), active: () => runner.program?.ended() === false,
+});
 const pictures = createPictures({
   runner, compiled: () => module, say: legend.say, commandBox: document.getElementById('command'),
 });
-createSharing({ runner, say: legend.say, linkBox });
+createSharing({ runner, say: legend.say, linkBox, pageParameters });
 
-// The largest whole factor of device pixels that is at least the screen's
-// own size; where not even that fits, the largest size that does. Either
-// way not smoothed.
-function fit() {
-  const ratio = window.devicePixelRatio || 1;
-  const room = Math.min(stage.clientWidth / screenWidth, stage.clientHeight / screenHeight);
-  const whole = Math.floor(room * ratio);
-  const scale = whole >= ratio ? whole / ratio : room;
-  canvas.style.width = `${scale * screenWidth}px`;
-  canvas.style.height = `${scale * screenHeight}px`;
+// The run a link carries, for the module; the page's own words in it (its
+// pace) the page takes itself. A pace the page has not is said once the run begins.
+let unknownPace = null;
+function linkRun() {
+  const { link, page } = splitPageParameters(linkParameters(location));
+  unknownPace = 'pace' in page && !pace.take(page.pace) ? page.pace : null;
+  return link;
 }
 
 function secondsSinceMidnight() {
@@ -52,6 +62,7 @@ function secondsSinceMidnight() {
 // leaves the run before it going.
 let module = null;
 let opening = 0;
+let opened = false;  // the page's first run has begun
 async function start({ link = [], runFile = null }) {
   const attempt = ++opening;
   const started = await startProgram(module, { link, runFile, secondsSinceMidnight: secondsSinceMidnight() });
@@ -63,7 +74,21 @@ async function start({ link = [], runFile = null }) {
   legend.begin();
   links.begin();
   pictures.begin();
-  runner.begin(started.program);
+  // Opened where the system asks for less motion, the page waits for a go
+  // (a link's run still goes to the pass it holds at), after the first pass,
+  // which draws the bodies.
+  const held = !opened && pace.opensHeld && !started.program.beforeHold();
+  if (held) started.program.run(1);
+  if (!opened) screenButtons.use(started.program.panelButtons());
+  opened = true;
+  runner.begin(started.program, { held });
+  if (held) {
+    goOn.hidden = false;
+    legend.say(paceWords.heldForMotion);
+  } else if (unknownPace !== null) {
+    legend.say(paceWords.unknown(unknownPace));
+    unknownPace = null;
+  }
 }
 
 // A key for the program, typed or pressed in the legend: into the keyboard
@@ -71,7 +96,7 @@ async function start({ link = [], runFile = null }) {
 function typeKey(key, character) {
   const program = runner.program;
   if (!program || program.ended()) return;
-  if (program.held()) goOnPastHold();  // a command given to a held run is one given after it
+  if (runner.held) goOnPastHold();  // a command given to a held run is one given after it
   const pass = program.typeKey(key);
   if (pass > 0) legend.typed(pass, character);
   runner.keyTyped();
@@ -100,15 +125,16 @@ for (const button of legendKeys) {
 }
 // The screen's room changes with the window, full screen, and the bar's
 // lines (the link box comes and goes).
-new ResizeObserver(fit).observe(stage);
-window.addEventListener('hashchange', () => start({ link: linkParameters(location) }));
+new ResizeObserver(display.fit).observe(stage);
+document.addEventListener('fullscreenchange', display.fit);
+window.addEventListener('hashchange', () => start({ link: linkRun() }));
 again.addEventListener('click', () => {
   // A fresh start-up on the time of day, without the link's keys.
   leaveLink();
   start({});
 });
 goOn.addEventListener('click', () => {
-  if (!runner.program?.held()) return;
+  if (!runner.program || !runner.held) return;
   canvas.focus();  // the button goes; the focus stays on the run
   goOnPastHold();
 });
@@ -117,9 +143,9 @@ document.getElementById('full').addEventListener('click', () => stage.requestFul
 // After one visit the page works offline (offline.js), where the browser lets a page keep its files.
 navigator.serviceWorker?.register('offline.js').catch(() => {});
 
-fit();
+display.fit();
 fetch('gravbox.wasm')
   .then((response) => response.arrayBuffer())
   .then((bytes) => WebAssembly.compile(bytes))
-  .then((compiled) => { module = compiled; return start({ link: linkParameters(location) }); })
+  .then((compiled) => { module = compiled; return start({ link: linkRun() }); })
   .catch((e) => legend.say(`gravbox could not load: ${e.message}; reload the page`));

@@ -116,6 +116,8 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     ended: () => ending.status !== null,
     // Stopped at the run's last pass, waiting for Go on or a key.
     held: () => !program.ended() && m.at_pass_limit() === 1,
+    // On the way to the run's last pass.
+    beforeHold: () => m.before_pass_limit() === 1,
     // Halted with no key to take: nothing to run or show until a key comes.
     asleep: () => m.waits_for_key() === 1,
     // Runs up to `count` passes; false once the program has ended.
@@ -159,6 +161,11 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
       return length === 0 ? null : new Uint8Array(memory.buffer, m.picture_bytes(), length).slice();
     },
     keyName: (first, second) => readText(m.key_name(first, second)),
+    // The panel's buttons on the screen: [{ key, left, top, right, bottom }], edges included.
+    panelButtons: () => readText(m.panel_buttons()).trim().split('\n').map((line) => {
+      const [key, left, top, right, bottom] = line.split('\t');
+      return { key, left: Number(left), top: Number(top), right: Number(right), bottom: Number(bottom) };
+    }),
   };
   try {
     m.start(secondsSinceMidnight);

@@ -24,7 +24,7 @@ const quietModules = 4;
 const modulePixels = 8;
 
 // `runner` holds the run, `say` the status line, `linkBox` shows the link.
-export function createSharing({ runner, say, linkBox }) {
+export function createSharing({ runner, say, linkBox, pageParameters = () => [] }) {
   const showLink = (url) => {
     linkBox.value = url;
     linkBox.hidden = false;
@@ -33,7 +33,7 @@ export function createSharing({ runner, say, linkBox }) {
   document.getElementById('share').addEventListener('click', async () => {
     const program = runner.program;
     if (!program) return;
-    const url = linkToMoment(program);
+    const url = linkToMoment(program, pageParameters());
     const png = program.png();
     if (!navigator.share) {
       showLink(url);
@@ -65,7 +65,7 @@ export function createSharing({ runner, say, linkBox }) {
   document.getElementById('qr-code').addEventListener('click', () => {
     const program = runner.program;
     if (!program) return;
-    const url = linkToMoment(program);
+    const url = linkToMoment(program, pageParameters());
     const code = qrcode(0, 'M');  // the smallest version that holds it; a quarter of it may be misread
     try {
       code.addData(url, 'Byte');
