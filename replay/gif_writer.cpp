@@ -20,12 +20,25 @@ int writeToFile(GifFileType* gif, const GifByteType* bytes, int length) {
 constexpr unsigned allColours = 0xffffU;
 constexpr bool little = std::endian::native == std::endian::little;
 
-// Sixteen pixels, compared as one: the compiler's vectors where it has them.
-using Bytes = std::uint8_t __attribute__((vector_size(16)));
-bool none(Bytes v) {
-  std::uint64_t halves[2];
-  std::memcpy(halves, &v, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
+// Bit k: pixels 64k..64k+63 of the two rows differ. Most of a marked row is
+// still what it was: this finds the few places to look at closely, sixteen
+// pixels at a time in the compiler's vectors.
+std::uint32_t differingParts(const std::uint8_t* a, const std::uint8_t* b) {
+  typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+  std::uint32_t parts = 0;
+  for (int x = 0; x < screenWidth; x += 64) {
+    Bytes differ{};
+    for (int k = 0; k < 64; k += 16) {
+      Bytes p, q;
+      std::memcpy(&p, a + x + k, sizeof p);
+      std::memcpy(&q, b + x + k, sizeof q);
+      differ |= p ^ q;
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &differ, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) parts |= 1U << (x / 64);
+  }
+  return parts;
 }
 
 // The bits of word w of a row's lit_ that stand for columns left..right-1.
@@ -114,16 +127,8 @@ void GifWriter::takeChanges(Framebuffer& framebuffer) {
     const std::uint8_t* now = framebuffer.pixels[y];
     std::uint8_t* was = shown_.data() + static_cast<std::ptrdiff_t>(y) * screenWidth;
     const std::size_t first = count;
-    // 64 pixels at a time; most of a marked row is still what it was.
-    for (int x = 0; x < screenWidth; x += 64) {
-      Bytes differ{};
-      for (int k = 0; k < 64; k += static_cast<int>(sizeof(Bytes))) {
-        Bytes a, b;
-        std::memcpy(&a, now + x + k, sizeof a);
-        std::memcpy(&b, was + x + k, sizeof b);
-        differ |= a ^ b;
-      }
-      if (none(differ)) continue;
+    for (std::uint32_t parts = differingParts(now, was); parts != 0; parts &= parts - 1) {
+      const int x = std::countr_zero(parts) * 64;
       for (int k = 0; k < 64; k += 8) {
         std::uint64_t a = 0, b = 0;
         std::memcpy(&a, now + x + k, sizeof a);
