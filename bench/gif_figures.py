@@ -3,12 +3,13 @@
 without any output, and how large its files are. With --old, the same for
 another build in turns with this one (on a shared machine the two then meet
 the same load), and whether both builds' GIFs decode to the same frames with
-the same delays in PIL and ImageMagick.
+the same delays in PIL and ImageMagick (and in the two alike).
 
   bench/gif_figures.py build/gravbox-replay [--old OTHER] [--turns N]
 """
 
 import argparse
+import hashlib
 import os
 import subprocess
 import sys
@@ -57,17 +58,27 @@ def timings(binaries, turns, folder):
             print(f"| {b} | {every} | {passes} | {span(plain[b], 3)} | {span(gif[b], 2)} | {span(ratios)} |")
 
 
-def decoded(path):
-    """(RGB bytes, delay) of each frame, as PIL and as ImageMagick show it."""
+def decoded(path, folder):
+    """A digest of each frame's RGB picture and its delay in hundredths, as PIL and as ImageMagick show it."""
     from PIL import Image, ImageSequence  # Debian's python3-pil
     with Image.open(path) as gif:
-        pil = [(f.convert("RGB").tobytes(), f.info.get("duration")) for f in ImageSequence.Iterator(gif)]
-    pixels = subprocess.run(["/usr/bin/convert", path, "-coalesce", "-depth", "8", "rgb:-"], capture_output=True,
-                            check=True).stdout
+        pil = [(hashlib.sha1(f.convert("RGB").tobytes()).hexdigest(), str(f.info.get("duration") // 10))
+               for f in ImageSequence.Iterator(gif)]
+    # Debian's ImageMagick caps its pixel cache at 1 GiB: a thousand frames need
+    # more, and beyond the cap it gives wrong frames, not an error.
+    policy = os.path.join(folder, "policy.xml")
+    with open(policy, "w", encoding="utf-8") as f:
+        f.write('<policymap><policy domain="resource" name="memory" value="2GiB"/>'
+                '<policy domain="resource" name="map" value="4GiB"/><policy domain="resource" name="area" value="64GP"/>'
+                '<policy domain="resource" name="disk" value="64GiB"/></policymap>\n')
+    environment = dict(os.environ, MAGICK_CONFIGURE_PATH=folder)
     delays = subprocess.run(["/usr/bin/convert", path, "-format", "%T\n", "info:"], capture_output=True, text=True,
-                            check=True).stdout.split()
-    size = len(pixels) // max(len(delays), 1)
-    magick = [(pixels[i * size:(i + 1) * size], d) for i, d in enumerate(delays)]
+                            check=True, env=environment).stdout.split()
+    frames = subprocess.Popen(["/usr/bin/convert", path, "-coalesce", "-depth", "8", "rgb:-"], stdout=subprocess.PIPE,
+                              env=environment)
+    magick = [(hashlib.sha1(frames.stdout.read(640 * 480 * 3)).hexdigest(), d) for d in delays]
+    if frames.stdout.read(1) or frames.wait() != 0:
+        raise RuntimeError(f"ImageMagick could not decode {path}")
     return pil, magick
 
 
@@ -88,7 +99,8 @@ def sizes(new, old, folder):
         before = os.path.getsize(files["old"]) if old else None
         same = ""
         if old:
-            same = "yes" if decoded(files["new"]) == decoded(files["old"]) else "NO"
+            new_frames = decoded(files["new"], folder)
+            same = "yes" if new_frames == decoded(files["old"], folder) and new_frames[0] == new_frames[1] else "NO"
         print(f"| {name} | {every} | {frames} | {size:,} | {f'{before:,}' if before else ''} | "
               f"{f'{size / before:.3f}' if before else ''} | {same} |")
         for f in files.values():

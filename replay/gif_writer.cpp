@@ -193,10 +193,11 @@ void GifWriter::codeChanges(const Framebuffer& framebuffer, Rectangle r, std::ui
   // colours in many more. So the unchanged pixels are all clear; or, when
   // the pixels erased (to 0, the background) outnumber the runs of other
   // colours among the unchanged ones, they are 0 where they are 0, and the
-  // erased pixels join the background's runs. (The changed pixels not 0 are
-  // among the runs counted, each at most one.)
-  const long drawn = static_cast<long>(changedCount_) - erased_;
-  const bool keepZeros = clear != 0 && erased_ > 0 && litRuns(r, drawn + erased_ + 1) <= drawn + erased_;
+  // erased pixels join the background's runs. The changed pixels not 0 are
+  // among the runs counted, each at most one: hence the count against all
+  // the changed pixels.
+  const auto changed = static_cast<long>(changedCount_);
+  const bool keepZeros = clear != 0 && erased_ > 0 && litRuns(r, changed + 1) <= changed;
   long zeros = 0;  // runs of 0 go to the coder as one
   auto put = [&](std::uint8_t colour, long length) {
     if (colour == 0) {
