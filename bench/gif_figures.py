@@ -18,17 +18,18 @@ import time
 
 # (--every, passes): the ratios that BENCHMARKS.md holds.
 TIMED = ((1, 100_000), (10, 1_000_000))
-# (name, arguments, every): the runs whose files are compared.
+# (name, arguments, every): the runs whose files are compared, none of more
+# than a thousand frames (ImageMagick holds them all at once).
 SIZED = (
     ("orbits", ["--time", "43200", "--passes", "1000"], 1),
     ("orbits", ["--time", "43200", "--passes", "3000"], 10),
     ("orbits", ["--time", "43200", "--passes", "3000"], 100),
-    ("trails-gauges", ["--time", "1234.5", "--passes", "3000", "100:t", "1500:g"], 1),
+    ("trails-gauges-colours", ["--time", "1234.5", "--passes", "1000", "100:t", "500:g", "800:c"], 1),
     ("trails-gauges", ["--time", "1234.5", "--passes", "3000", "100:t", "1500:g"], 10),
-    ("friction-captures", ["--time", "43200", "--passes", "20000", "10:f", "12000:t", "16000:g"], 10),
+    ("friction-captures", ["--time", "43200", "--passes", "20000", "10:f", "12000:t", "16000:g"], 20),
     ("friction-captures", ["--time", "43200", "--passes", "20000", "10:f", "12000:t", "16000:g"], 100),
     ("scatter-erase", ["--time", "5000.25", "--passes", "6000", "10:s", "800:t", "1000:h", "1200:e", "1300:h",
-                       "2500:s", "4000:h", "4001:p", "4002:h", "5000:g"], 1),
+                       "2500:s", "4000:h", "4001:p", "4002:h", "5000:g"], 10),
 )
 
 
