@@ -34,14 +34,14 @@ void startRunningWorld(HeadlessHost& h) {
   for (int s = 0; s < 2000; ++s) simulationStep();
 }
 
-// The fifteen gauges of a draw pass when none has changed: each look worked
-// out (arctangent, cosine, sine) and found on the screen already.
+// The fifteen gauges of a draw pass when none has changed: each velocity
+// found in its needle's sector.
 void BM_RedrawUnchangedGauges(benchmark::State& state) {
   HeadlessHost h(43200.0F, {}, -1);
   startRunningWorld(h);
-  for (int i = 0; i <= 14; ++i) redrawGauge(i);
+  redrawGauges(0, 14);
   for (auto _ : state) {
-    for (int i = 0; i <= 14; ++i) redrawGauge(i);
+    redrawGauges(0, 14);
     benchmark::DoNotOptimize(screen);
   }
   state.SetItemsProcessed(state.iterations() * 15);
@@ -67,8 +67,8 @@ void BM_RedrawMovedGauges(benchmark::State& state) {
     for (int i = 0; i <= 14; ++i) {
       bodies.vx[i] = vx[t][i];
       bodies.vy[i] = vy[t][i];
-      redrawGauge(i);
     }
+    redrawGauges(0, 14);
     t = (t + 1) % turns;
     benchmark::DoNotOptimize(screen);
   }

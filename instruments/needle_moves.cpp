@@ -42,18 +42,16 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
   }
   move.top = std::min({0, dy, dy + oy});
   move.bottom = std::max({0, dy, dy + oy});
+  move.rows = rowBits(move.top, move.bottom);
+  move.rowsAfter = rowBits(std::min(0, dy + oy), std::max(0, dy + oy));
   return move;
 }
 
 }  // namespace
 
-const NeedleMove& needleMove(int dx, int dy, int ox, int oy) {
-  WorkedMove& k = gaugeCache().workedMoves[dy + reach][dx + reach][(oy + 1) * 3 + (ox + 1)];
-  if (!k.known) {
-    k.move = moveBetween(dx, dy, ox, oy);
-    k.known = true;
-  }
-  return k.move;
+void workOutMove(WorkedMove& k, int dx, int dy, int ox, int oy) {
+  k.move = moveBetween(dx, dy, ox, oy);
+  k.known = true;
 }
 
 }  // namespace gravbox

@@ -27,9 +27,14 @@ class PixelStore {
 
   // Pixel (x, y), on the screen, to `colour` (0..15).
   void set(long x, long y, std::uint8_t colour) {
-    std::uint8_t& p = screen.pixels[y][x];
-    if (p == colour) return;
-    p = colour;
+    if (screen.pixels[y][x] == colour) return;
+    change(x, y, colour);
+  }
+
+  // Pixel (x, y), on the screen, to `colour`, which the caller knows it does
+  // not hold yet.
+  void change(long x, long y, std::uint8_t colour) {
+    screen.pixels[y][x] = colour;
     written(y, [&] { return screen.watch.rows[y] & screen.watch.columns[x]; });
   }
 

@@ -94,10 +94,8 @@ struct WindowBounds {
 };
 
 // The draw pass with each pixel set inline and the screen's bookkeeping
-// gathered: with gauges off once for the whole pass, with gauges on for each
-// body's two pixels, since its gauge must see them drawn. With gauges off
-// the loop calls nothing, so that its bounds stay in registers.
-template <bool gauges>
+// gathered once for the whole pass. The loop calls nothing, so that its
+// bounds stay in registers.
 void drawInline(WindowBounds window, int colourStep) {
   const int last = lastBodyIndex();
   const auto trailColour = static_cast<std::uint8_t>(roundToInt(showTrails) & 15);
@@ -109,33 +107,28 @@ void drawInline(WindowBounds window, int colourStep) {
     const float x = bodies.x[i];
     const float y = bodies.y[i];
     if (window.inside(x, y)) pixels.setNearest(x, y, static_cast<std::uint8_t>((15 - colourStep * i) & 15));
-    if constexpr (gauges) {
-      pixels.finish();
-      redrawGauge(i);
-      pixels = PixelStore{};  // after the gauge, which may watch its cell again
-    }
   }
   pixels.finish();
 }
 
 }  // namespace
 
-// The same pixels in the same order as the plain pass. A window reaching off
-// the screen, or a colour switch that is neither 0 nor 1, takes the pass one
-// setPixel at a time.
+// The same pixels as the plain pass. A window reaching off the screen, or a
+// colour switch that is neither 0 nor 1, takes the pass one setPixel at a
+// time. The gauges come after all the dots, in one call: no dot reaches the
+// cells, which lie right of the window, so the order of the two cannot show.
 void drawPass() {
   constexpr float inset = visibleWindowInset + 1.0F;
   const WindowBounds window{worldWidth - inset, worldHeight - inset};
   const bool onScreen = window.highX < screenWidth - 0.5F && window.highY < screenHeight - 0.5F;
-  if (!onScreen || (colorBodies != 0.0F && colorBodies != 1.0F)) [[unlikely]] {
+  const bool gaugesClear = window.highX + 1.0F < gaugeCentreX(0, worldWidth) - gaugeOutlineHalfWidth;
+  if (!onScreen || (colorBodies != 0.0F && colorBodies != 1.0F) || (showGauges == 1.0F && !gaugesClear))
+      [[unlikely]] {
     drawPassWith(redrawGauge);
     return;
   }
-  const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
-  if (showGauges == 1.0F)
-    drawInline<true>(window, colourStep);
-  else
-    drawInline<false>(window, colourStep);
+  drawInline(window, colorBodies == 1.0F ? 1 : 0);  // body i's colour: 15 - colourStep * i
+  if (showGauges == 1.0F) redrawGauges(0, lastBodyIndex());
 }
 
 void plainDrawPass() { drawPassWith(drawGauge); }
