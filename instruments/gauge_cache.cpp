@@ -72,6 +72,12 @@ struct GaugeDrawing {
             cy + field(2 * centreBits + endBits, endBits) - needleReach, static_cast<unsigned>(field(colourShift, 4))};
   }
   bool sameCell(const GaugeDrawing& other) const { return cx == other.cx && cy == other.cy; }
+  // The code of the same drawing with its needle's end moved by (ox, oy),
+  // which stays within needleReach of the centre.
+  static std::uint64_t withEndMoved(std::uint64_t code, int ox, int oy) {
+    return code + (static_cast<std::uint64_t>(static_cast<std::int64_t>(ox)) << (2 * centreBits)) +
+           (static_cast<std::uint64_t>(static_cast<std::int64_t>(oy)) << (2 * centreBits + endBits));
+  }
 };
 
 // Remembered only for a whole pixel centre with the cell on the screen and the
@@ -127,6 +133,13 @@ class RowMarks {
 
   void add(int i, std::uint32_t rows) { rows_[i / gaugesPerRow] |= rows; }
 
+  // Whether any row was added.
+  bool any() const {
+    std::uint32_t all = none;
+    for (const std::uint32_t r : rows_) all |= r;
+    return all != none;
+  }
+
   void mark() const {
     for (int r = 0; r < gridRows; ++r) {
       if (rows_[r] == none) continue;
@@ -161,13 +174,19 @@ void watchCell(int i, const GaugeDrawing& drawing) {
             drawing.code());
 }
 
+void setRows(ShownNeedles& shown, int i, std::uint32_t rows) {
+  shown.rows[i] = rows;
+  const auto bit = 1U << static_cast<unsigned>(i);
+  shown.seen = rows != RowMarks::none ? shown.seen | bit : shown.seen & ~bit;
+}
+
 void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const GaugeDrawing& drawing) {
   shown.fromX[i] = sector.fromX;
   shown.fromY[i] = sector.fromY;
   shown.toX[i] = sector.toX;
   shown.toY[i] = sector.toY;
   shown.code[i] = drawing.code();
-  shown.rows[i] = RowMarks::ofNeedle(drawing);
+  setRows(shown, i, RowMarks::ofNeedle(drawing));
 }
 
 // The quick ways for a cell that the watch vouches for as showing gauge i's
@@ -179,11 +198,26 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
 // colour. Both needles' rows count as written, as wiping the one and drawing
 // the other leaves them.
 bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, RowMarks& marks) {
-  const GaugeDrawing was = GaugeDrawing::of(shown.code[i]);
+  const std::uint64_t code = shown.code[i];
+  const GaugeDrawing was = GaugeDrawing::of(code);
   const int dx = was.endX - was.cx, dy = was.endY - was.cy;
-  const NeighbourStep step = neighbourHolding(dx, dy, vx, vy, pastTo ? 1 : 0);
-  if (step.sector == nullptr) return false;
-  const NeedleMove& move = needleMove(dx, dy, step.ox, step.oy);
+  // The ends the direction went to past the same edge the last two times,
+  // nearly always the latest; else the neighbours are searched, and the step
+  // is kept in place of the older one.
+  EndStep* steps = gaugeCacheTables.endSteps[dy + needleEndReach][dx + needleEndReach][pastTo ? 1 : 0];
+  if (!steps[0].known || !pointsInto(steps[0].sector, vx, vy)) [[unlikely]] {
+    if (steps[1].known && pointsInto(steps[1].sector, vx, vy)) {
+      std::swap(steps[0], steps[1]);
+    } else {
+      const NeighbourStep found = neighbourHolding(dx, dy, vx, vy, pastTo ? 1 : 0);
+      if (found.sector == nullptr) return false;
+      steps[1] = steps[0];
+      steps[0] = {true, static_cast<signed char>(found.ox), static_cast<signed char>(found.oy), *found.sector,
+                  needleMove(dx, dy, found.ox, found.oy)};
+    }
+  }
+  const EndStep& step = steps[0];
+  const NeedleMove& move = step.move;
   std::uint32_t rowsAfter = RowMarks::none;
   if (was.colour != gaugeFaceColour) {  // else the needle is not seen: nothing changes
     marks.add(i, move.rows);
@@ -191,22 +225,21 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
     // The cell shows `was` exactly, so each of these pixels changes colour.
     PixelStore pixels;
     for (int k = 0; k < move.wipedCount; ++k)
-      pixels.change(was.cx + move.wiped[k].dx, was.cy + move.wiped[k].dy, gaugeFaceColour);
+      pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, gaugeFaceColour);
     const auto colour = static_cast<std::uint8_t>(was.colour);
-    for (int k = 0; k < move.litCount; ++k) pixels.change(was.cx + move.lit[k].dx, was.cy + move.lit[k].dy, colour);
+    for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k)
+      pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, colour);
     pixels.finish();
   }
-  GaugeDrawing now = was;
-  now.endX += step.ox;
-  now.endY += step.oy;
-  const std::uint64_t code = now.code();
-  rewatchArea(i, code);
-  shown.fromX[i] = step.sector->fromX;
-  shown.fromY[i] = step.sector->fromY;
-  shown.toX[i] = step.sector->toX;
-  shown.toY[i] = step.sector->toY;
-  shown.code[i] = code;
-  shown.rows[i] = rowsAfter;
+  // The end's offsets are fields of the code: the step moves them.
+  const std::uint64_t moved = GaugeDrawing::withEndMoved(code, step.ox, step.oy);
+  rewatchArea(i, moved);
+  shown.fromX[i] = step.sector.fromX;
+  shown.fromY[i] = step.sector.fromY;
+  shown.toX[i] = step.sector.toX;
+  shown.toY[i] = step.sector.toY;
+  shown.code[i] = moved;
+  setRows(shown, i, rowsAfter);
   return true;
 }
 
@@ -261,81 +294,93 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
   redrawFullLook(shown, i, watched, marks);
 }
 
-// The sector tests of gauges from..to: `others` gets the gauges that do not
-// stay as they stand (and perhaps some beyond `to`, for the caller to drop),
-// `pastTo` those whose direction has passed their sector's to edge, `marks`
-// the rows of those that stay. Gauge i stays when the watch vouches for its
-// shown drawing, its velocity is one whose end predictedLook would be certain
-// of, and the velocity points into the shown sector.
+// The sector tests of gauges from..to, as bits by gauge: `inside` when the
+// watch's code for the cell is the shown drawing's and the velocity points
+// into the shown sector, `beforeTo` when it is short of the sector's to edge.
+// Bits beyond `to` may be set too, for the caller to drop.
 #if defined(__SSE2__)
-// Two gauges at a time, each pair within one row of the grid; a row's last
-// pair may reach one gauge past `to`.
-static_assert(gaugesPerRow % 2 == 0 && watchedAreaSlots % 2 == 0);
-void sectorTests(const ShownNeedles& shown, int from, int to, std::uint32_t& others, std::uint32_t& pastTo,
-                 RowMarks& marks) {
-  const ScreenWatch& watch = screen.watch;
-  const std::uint32_t vouched = watch.watched & watch.intact;
+// Two gauges at a time.
+static_assert(watchedAreaSlots % 2 == 0);
+void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& inside, std::uint32_t& beforeTo) {
   const __m128d zero = _mm_setzero_pd();
-  const __m128d largest = _mm_set1_pd(std::numeric_limits<float>::max());
-  const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
   const auto twoFloats = [](const float* p) {
     return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   };
-  for (int row = from / gaugesPerRow; row <= to / gaugesPerRow; ++row) {
-    std::uint32_t rows = RowMarks::none;
-    const int rowEnd = std::min(to, (row + 1) * gaugesPerRow - 1);
-    for (int i = std::max(from, row * gaugesPerRow) & ~1; i <= rowEnd; i += 2) {
-      const __m128d vx = twoFloats(&bodies.vx[i]), vy = twoFloats(&bodies.vy[i]);
-      const __m128d afterFrom = _mm_cmpgt_pd(
-          _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&shown.fromX[i]), vy), _mm_mul_pd(_mm_load_pd(&shown.fromY[i]), vx)), zero);
-      const __m128d beforeTo = _mm_cmpgt_pd(
-          _mm_sub_pd(_mm_mul_pd(vx, _mm_load_pd(&shown.toY[i])), _mm_mul_pd(vy, _mm_load_pd(&shown.toX[i]))), zero);
-      // directionIsPredictable, for a velocity not at rest: both finite, and
-      // vx not 0 nor so small that vy / vx overflows.
-      const __m128d ax = _mm_and_pd(vx, noSign), ay = _mm_and_pd(vy, noSign);
-      const __m128d predictable =
-          _mm_and_pd(_mm_and_pd(_mm_cmple_pd(ax, largest), _mm_cmple_pd(ay, largest)),
-                     _mm_and_pd(_mm_cmpneq_pd(vx, zero), _mm_cmple_pd(ay, _mm_mul_pd(largest, ax))));
-      // The codes equal as 64-bit values: both 32-bit halves equal.
-      const __m128i halves = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&watch.drawings[i])),
-                                             _mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])));
-      const __m128d shows = _mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
-      const auto stays = static_cast<std::uint32_t>(_mm_movemask_pd(
-                             _mm_and_pd(_mm_and_pd(afterFrom, beforeTo), _mm_and_pd(predictable, shows)))) &
-                         (vouched >> static_cast<unsigned>(i));
-      const auto passed = static_cast<std::uint32_t>(_mm_movemask_pd(beforeTo)) ^ 3U;
-      others |= ((stays & 3U) ^ 3U) << static_cast<unsigned>(i);
-      pastTo |= passed << static_cast<unsigned>(i);
-      rows |= (shown.rows[i] & (0U - (stays & 1U))) | (shown.rows[i + 1] & (0U - ((stays >> 1) & 1U)));
-    }
-    marks.add(row * gaugesPerRow, rows);
+  for (int i = from & ~1; i <= to; i += 2) {
+    const __m128d vx = twoFloats(&bodies.vx[i]), vy = twoFloats(&bodies.vy[i]);
+    const __m128d afterFrom = _mm_cmpgt_pd(
+        _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&shown.fromX[i]), vy), _mm_mul_pd(_mm_load_pd(&shown.fromY[i]), vx)), zero);
+    const __m128d before = _mm_cmpgt_pd(
+        _mm_sub_pd(_mm_mul_pd(vx, _mm_load_pd(&shown.toY[i])), _mm_mul_pd(vy, _mm_load_pd(&shown.toX[i]))), zero);
+    // The codes equal as 64-bit values: both 32-bit halves equal.
+    const __m128i halves =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&screen.watch.drawings[i])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])));
+    const __m128d shows = _mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
+    const auto at = static_cast<unsigned>(i);
+    inside |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd(afterFrom, before), shows))) << at;
+    beforeTo |= static_cast<std::uint32_t>(_mm_movemask_pd(before)) << at;
   }
 }
-#else
-void sectorTests(const ShownNeedles& shown, int from, int to, std::uint32_t& others, std::uint32_t& pastTo,
-                 RowMarks& marks) {
-  const ScreenWatch& watch = screen.watch;
-  const std::uint32_t vouched = watch.watched & watch.intact;
-  for (int row = from / gaugesPerRow; row <= to / gaugesPerRow; ++row) {
-    std::uint32_t rows = RowMarks::none;
-    const int rowEnd = std::min(to, (row + 1) * gaugesPerRow - 1);
-    for (int i = std::max(from, row * gaugesPerRow); i <= rowEnd; ++i) {
-      const double vx = bodies.vx[i], vy = bodies.vy[i];
-      // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
-      // a branch: which gauges move is as good as random.
-      const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
-      const std::uint32_t beforeTo = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
-      const std::uint32_t stays = test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & beforeTo &
-                                  test(watch.drawings[i] == shown.code[i]) &
-                                  (vouched >> static_cast<unsigned>(i)) & test(predictable(vx, vy));
-      others |= (stays ^ 1U) << static_cast<unsigned>(i);
-      pastTo |= (beforeTo ^ 1U) << static_cast<unsigned>(i);
-      rows |= shown.rows[i] & (0U - stays);
-    }
-    marks.add(row * gaugesPerRow, rows);
+
+// Bit i for each gauge from..to whose velocity predictedLook is sure to be
+// certain of (directionIsPredictable, not at rest), four at a time; a few
+// that it would be certain of may be left out, for the caller to test one by
+// one: a quotient within 2^100 surely fits a float (the product with 2^100
+// is exact, or beyond FLT_MAX where that is as good).
+std::uint32_t predictableBits(int from, int to) {
+  const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  std::uint32_t bits = 0;
+  for (int i = from & ~3; i <= to; i += 4) {
+    const __m128 vx = _mm_loadu_ps(&bodies.vx[i]), vy = _mm_loadu_ps(&bodies.vy[i]);
+    const __m128 ax = _mm_and_ps(vx, noSign), ay = _mm_and_ps(vy, noSign);
+    const __m128 sure = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(ax, largest), _mm_cmple_ps(ay, largest)),
+                                   _mm_and_ps(_mm_cmpneq_ps(vx, _mm_setzero_ps()),
+                                              _mm_cmple_ps(ay, _mm_mul_ps(_mm_set1_ps(0x1p100F), ax))));
+    bits |= static_cast<std::uint32_t>(_mm_movemask_ps(sure)) << static_cast<unsigned>(i);
   }
+  return bits;
+}
+static_assert(watchedAreaSlots % 4 == 0 && watchedAreaSlots + 3 < bodySlots, "four velocities read at a time");
+#else
+void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& inside, std::uint32_t& beforeTo) {
+  for (int i = from; i <= to; ++i) {
+    const double vx = bodies.vx[i], vy = bodies.vy[i];
+    // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
+    // a branch: which gauges move is as good as random.
+    const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
+    const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
+    const auto at = static_cast<unsigned>(i);
+    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before &
+               test(screen.watch.drawings[i] == shown.code[i]))
+              << at;
+    beforeTo |= before << at;
+  }
+}
+
+std::uint32_t predictableBits(int from, int to) {
+  std::uint32_t bits = 0;
+  for (int i = from; i <= to; ++i)
+    bits |= static_cast<std::uint32_t>(predictable(bodies.vx[i], bodies.vy[i])) << static_cast<unsigned>(i);
+  return bits;
 }
 #endif
+
+// Whether rows y1..y2 (at least eight) are all marked written already, as
+// they nearly always are: the host clears the marks only when it shows them.
+bool rowsMarked(int y1, int y2) {
+  static_assert(sizeof(bool) == 1);
+  constexpr std::uint64_t allMarked = 0x0101010101010101ULL;
+  std::uint64_t all = allMarked;
+  const auto eight = [](int y) {
+    std::uint64_t marks = 0;
+    std::memcpy(&marks, &screen.rowChanged[y], sizeof marks);
+    return marks;
+  };
+  for (int y = y1; y + 8 <= y2; y += 8) all &= eight(y);
+  return (all & eight(y2 - 7)) == allMarked;
+}
 
 }  // namespace
 
@@ -363,6 +408,7 @@ void redrawGauges(int first, int last) {
   if (shown.worldWidth != worldWidth || shown.colorBodies != colorBodies) [[unlikely]] {
     // Every shown needle's centre or colour may have changed: none is known.
     std::fill(std::begin(shown.code), std::end(shown.code), 0);
+    shown.seen = 0;
     shown.worldWidth = worldWidth;
     shown.colorBodies = colorBodies;
   }
@@ -373,17 +419,37 @@ void redrawGauges(int first, int last) {
   RowMarks marks;
   const int from = std::max(first, 0), to = std::min(last, watchedAreaSlots - 1);
   std::uint32_t others = 0, pastTo = 0;
+  // Where every row that the needles of gauges from..to can cover is marked
+  // already, the marks come down to the screen's flag.
+  const int top = static_cast<int>(gaugeCentreY(from)) - needleEndReach;
+  const int bottom = static_cast<int>(gaugeCentreY(to)) + needleEndReach;
+  const bool marked = from <= to && top >= 0 && bottom < screenHeight && rowsMarked(top, bottom);
+  bool staysSeen = false;
   if (from <= to) {
     const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
-    sectorTests(shown, from, to, others, pastTo, marks);
-    others &= range;
+    std::uint32_t inside = 0, beforeTo = 0;
+    sectorBits(shown, from, to, inside, beforeTo);
+    const std::uint32_t stays = inside & screen.watch.watched & screen.watch.intact & predictableBits(from, to) & range;
+    others = range & ~stays;
+    pastTo = ~beforeTo;
+    staysSeen = (stays & shown.seen) != 0;
+    // The rows of the needles that stay, by row of the grid, without a branch.
+    for (int row = from / gaugesPerRow; !marked && row <= to / gaugesPerRow; ++row) {
+      std::uint32_t rows = RowMarks::none;
+      for (int i = row * gaugesPerRow; i < (row + 1) * gaugesPerRow; ++i)
+        rows |= shown.rows[i] & (0U - ((stays >> static_cast<unsigned>(i)) & 1U));
+      marks.add(row * gaugesPerRow, rows);
+    }
   }
   for (; others != 0; others &= others - 1) {
     const int i = std::countr_zero(others);
     redrawOther(shown, i, ((pastTo >> static_cast<unsigned>(i)) & 1U) != 0, marks);
   }
   for (int i = std::max(first, watchedAreaSlots); i <= last; ++i) redrawFullLook(shown, i, std::nullopt, marks);
-  marks.mark();
+  if (!marked)
+    marks.mark();
+  else if (staysSeen || marks.any())
+    screen.changed = true;
 }
 
 }  // namespace gravbox

@@ -142,13 +142,15 @@ constexpr std::uint32_t rowBits(int top, int bottom) {
 // that go back to the face, and the new needle's that take its colour.
 struct NeedleMove {
   int wipedCount, litCount;
-  // A needle has one pixel per step along its major axis, so at most
-  // needleEndReach + 1.
-  PixelOffset wiped[needleEndReach + 1];
-  PixelOffset lit[needleEndReach + 1];
+  // The wiped pixels, then the lit ones. A needle has one pixel per step
+  // along its major axis, so at most needleEndReach + 1 of each.
+  PixelOffset changes[2 * (needleEndReach + 1)];
   int top, bottom;  // the rows both needles cover together, from the centre
   std::uint32_t rows;       // the same as rowBits
   std::uint32_t rowsAfter;  // the rows the new needle covers, as rowBits
+
+  const PixelOffset* wiped() const { return changes; }
+  const PixelOffset* lit() const { return changes + wipedCount; }
 };
 
 // The move of a needle ending at (dx, dy) to (dx + ox, dy + oy), with both
@@ -181,6 +183,7 @@ struct ShownNeedles {
   // centre plus k; none for a needle in the face's colour, which a redraw
   // leaves unmarked.
   std::uint32_t rows[watchedAreaSlots];
+  std::uint32_t seen;  // bit i: rows[i] is not none
   float worldWidth;
   float colorBodies;
 };
@@ -202,6 +205,17 @@ struct WorkedMove {
   NeedleMove move;
 };
 
+// Where a needle's end went once when its direction left the end pixel's
+// sector past one edge: the step to the neighbouring end, that end's sector
+// as then known, and the move. Any sector once learnt stays true for its
+// pixel, so a needle moved by it may keep that sector as its own.
+struct EndStep {
+  bool known;
+  signed char ox, oy;
+  NeedleSector sector;
+  NeedleMove move;
+};
+
 // Everything the cache has learnt; all 0 is empty.
 struct GaugeCache {
   ShownNeedles shown;
@@ -209,6 +223,7 @@ struct GaugeCache {
   // border of ends never known lets a neighbour be looked up unchecked.
   EndSector endSectors[needleEndSpan + 2][needleEndSpan + 2];
   WorkedMove workedMoves[needleEndSpan][needleEndSpan][9];  // by end (dy, dx) and step
+  EndStep endSteps[needleEndSpan][needleEndSpan][2][2];  // by end (dy, dx), edge (from, to), latest first
 };
 
 extern GaugeCache gaugeCacheTables;

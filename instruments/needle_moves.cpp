@@ -31,15 +31,17 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
   const Shape from = shapeOf(dx, dy);
   const Shape to = shapeOf(dx + ox, dy + oy);
   NeedleMove move{};
-  for (int r = 0; r < size; ++r) {
-    const auto add = [&](std::uint32_t bits, PixelOffset* list, int& count) {
+  const auto add = [&](const std::uint32_t* rows, const std::uint32_t* without, int& count) {
+    for (int r = 0; r < size; ++r)
       for (int x = 0; x < size; ++x)
-        if ((bits >> static_cast<unsigned>(x) & 1U) != 0)
-          list[count++] = {static_cast<signed char>(x - reach), static_cast<signed char>(r - reach)};
-    };
-    add(from.rows[r] & ~to.rows[r], move.wiped, move.wipedCount);
-    add(to.rows[r] & ~from.rows[r], move.lit, move.litCount);
-  }
+        if (((rows[r] & ~without[r]) >> static_cast<unsigned>(x) & 1U) != 0) {
+          move.changes[move.wipedCount + move.litCount] = {static_cast<signed char>(x - reach),
+                                                           static_cast<signed char>(r - reach)};
+          ++count;
+        }
+  };
+  add(from.rows, to.rows, move.wipedCount);
+  add(to.rows, from.rows, move.litCount);
   move.top = std::min({0, dy, dy + oy});
   move.bottom = std::max({0, dy, dy + oy});
   move.rows = rowBits(move.top, move.bottom);
