@@ -197,7 +197,7 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
 // change: the old needle's go back to the face, the new one's take the
 // colour. Both needles' rows count as written, as wiping the one and drawing
 // the other leaves them.
-bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, RowMarks& marks) {
+bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
   const std::uint64_t code = shown.code[i];
   const GaugeDrawing was = GaugeDrawing::of(code);
   const int dx = was.endX - was.cx, dy = was.endY - was.cy;
@@ -223,12 +223,21 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
     marks.add(i, move.rows);
     rowsAfter = move.rowsAfter;
     // The cell shows `was` exactly, so each of these pixels changes colour.
+    // Where no watched area but the gauges' own cells is intact, they are
+    // written as they stand: their rows are among the marks, and the cell's
+    // is the only area they lie in.
     PixelStore pixels;
-    for (int k = 0; k < move.wipedCount; ++k)
-      pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, gaugeFaceColour);
     const auto colour = static_cast<std::uint8_t>(was.colour);
-    for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k)
-      pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, colour);
+    if (alone) {
+      const std::uint32_t cell = 1U << static_cast<unsigned>(i);
+      pixels.changeAround(was.cx, was.cy, move.onScreen, move.wipedCount, gaugeFaceColour, cell);
+      pixels.changeAround(was.cx, was.cy, move.onScreen + move.wipedCount, move.litCount, colour, cell);
+    } else {
+      for (int k = 0; k < move.wipedCount; ++k)
+        pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, gaugeFaceColour);
+      for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k)
+        pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, colour);
+    }
     pixels.finish();
   }
   // The end's offsets are fields of the code: the step moves them.
@@ -289,19 +298,22 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
   const std::optional<std::uint64_t> watched = watchedDrawing(i);
   if (watched && *watched == shown.code[i]) {
     const double vx = bodies.vx[i], vy = bodies.vy[i];
-    if (predictable(vx, vy) && moveToNeighbour(shown, i, vx, vy, pastTo, marks)) return;
+    if (predictable(vx, vy) && moveToNeighbour(shown, i, vx, vy, pastTo, false, marks)) return;
   }
   redrawFullLook(shown, i, watched, marks);
 }
 
-// The sector tests of gauges from..to, as bits by gauge: `inside` when the
-// watch's code for the cell is the shown drawing's and the velocity points
-// into the shown sector, `beforeTo` when it is short of the sector's to edge.
+// The sector tests of gauges from..to, as bits by gauge: `same` when the
+// watch's code for the cell is the shown drawing's (not 0, which says nothing
+// is shown), `inside` when besides the
+// velocity points into the shown sector, `beforeTo` when it is short of the
+// sector's to edge.
 // Bits beyond `to` may be set too, for the caller to drop.
 #if defined(__SSE2__)
 // Two gauges at a time.
 static_assert(watchedAreaSlots % 2 == 0);
-void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& inside, std::uint32_t& beforeTo) {
+void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
+                std::uint32_t& beforeTo) {
   const __m128d zero = _mm_setzero_pd();
   const auto twoFloats = [](const float* p) {
     return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
@@ -316,8 +328,13 @@ void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& insi
     const __m128i halves =
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&screen.watch.drawings[i])),
                         _mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])));
-    const __m128d shows = _mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
+    const __m128i zero64 = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])),
+                                           _mm_setzero_si128());
+    // Equal, and not 0: nothing known.
+    const __m128d shows = _mm_castsi128_pd(_mm_andnot_si128(_mm_and_si128(zero64, _mm_shuffle_epi32(zero64, 0xB1)),
+                                                            _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1))));
     const auto at = static_cast<unsigned>(i);
+    same |= static_cast<std::uint32_t>(_mm_movemask_pd(shows)) << at;
     inside |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd(afterFrom, before), shows))) << at;
     beforeTo |= static_cast<std::uint32_t>(_mm_movemask_pd(before)) << at;
   }
@@ -344,7 +361,8 @@ std::uint32_t predictableBits(int from, int to) {
 }
 static_assert(watchedAreaSlots % 4 == 0 && watchedAreaSlots + 3 < bodySlots, "four velocities read at a time");
 #else
-void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& inside, std::uint32_t& beforeTo) {
+void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
+                std::uint32_t& beforeTo) {
   for (int i = from; i <= to; ++i) {
     const double vx = bodies.vx[i], vy = bodies.vy[i];
     // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
@@ -352,9 +370,9 @@ void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& insi
     const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
     const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
     const auto at = static_cast<unsigned>(i);
-    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before &
-               test(screen.watch.drawings[i] == shown.code[i]))
-              << at;
+    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i] && shown.code[i] != 0);
+    same |= shows << at;
+    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before & shows) << at;
     beforeTo |= before << at;
   }
 }
@@ -418,7 +436,8 @@ void redrawGauges(int first, int last) {
   // come out as they would after the earlier ones' drawing.
   RowMarks marks;
   const int from = std::max(first, 0), to = std::min(last, watchedAreaSlots - 1);
-  std::uint32_t others = 0, pastTo = 0;
+  std::uint32_t others = 0, pastTo = 0, movers = 0;
+  bool alone = false;
   // Where every row that the needles of gauges from..to can cover is marked
   // already, the marks come down to the screen's flag.
   const int top = static_cast<int>(gaugeCentreY(from)) - needleEndReach;
@@ -427,10 +446,16 @@ void redrawGauges(int first, int last) {
   bool staysSeen = false;
   if (from <= to) {
     const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
-    std::uint32_t inside = 0, beforeTo = 0;
-    sectorBits(shown, from, to, inside, beforeTo);
-    const std::uint32_t stays = inside & screen.watch.watched & screen.watch.intact & predictableBits(from, to) & range;
+    std::uint32_t same = 0, inside = 0, beforeTo = 0;
+    sectorBits(shown, from, to, same, inside, beforeTo);
+    const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & range;
+    const std::uint32_t sure = predictableBits(from, to);
+    const std::uint32_t stays = inside & vouched & sure;
     others = range & ~stays;
+    movers = same & vouched & sure;
+    // Every intact area a cell of these gauges that shows the gauge's own
+    // drawing: the cells never overlap, so a pixel in one lies in no other.
+    alone = (screen.watch.watched & screen.watch.intact & ~(same & range)) == 0;
     pastTo = ~beforeTo;
     staysSeen = (stays & shown.seen) != 0;
     // The rows of the needles that stay, by row of the grid, without a branch.
@@ -441,9 +466,16 @@ void redrawGauges(int first, int last) {
       marks.add(row * gaugesPerRow, rows);
     }
   }
+  // The others: nearly all of them cells that show their drawing, with a
+  // direction sure to be predicted, which has left the sector.
   for (; others != 0; others &= others - 1) {
     const int i = std::countr_zero(others);
-    redrawOther(shown, i, ((pastTo >> static_cast<unsigned>(i)) & 1U) != 0, marks);
+    const auto bit = 1U << static_cast<unsigned>(i);
+    const bool pastToEdge = (pastTo & bit) != 0;
+    if ((movers & bit) == 0)
+      redrawOther(shown, i, pastToEdge, marks);
+    else if (!moveToNeighbour(shown, i, bodies.vx[i], bodies.vy[i], pastToEdge, alone, marks))
+      redrawFullLook(shown, i, shown.code[i], marks);
   }
   for (int i = std::max(first, watchedAreaSlots); i <= last; ++i) redrawFullLook(shown, i, std::nullopt, marks);
   if (!marked)

@@ -145,6 +145,7 @@ struct NeedleMove {
   // The wiped pixels, then the lit ones. A needle has one pixel per step
   // along its major axis, so at most needleEndReach + 1 of each.
   PixelOffset changes[2 * (needleEndReach + 1)];
+  std::int16_t onScreen[2 * (needleEndReach + 1)];  // the same as dy * screenWidth + dx
   int top, bottom;  // the rows both needles cover together, from the centre
   std::uint32_t rows;       // the same as rowBits
   std::uint32_t rowsAfter;  // the rows the new needle covers, as rowBits

@@ -35,8 +35,9 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
     for (int r = 0; r < size; ++r)
       for (int x = 0; x < size; ++x)
         if (((rows[r] & ~without[r]) >> static_cast<unsigned>(x) & 1U) != 0) {
-          move.changes[move.wipedCount + move.litCount] = {static_cast<signed char>(x - reach),
-                                                           static_cast<signed char>(r - reach)};
+          const int k = move.wipedCount + move.litCount;
+          move.changes[k] = {static_cast<signed char>(x - reach), static_cast<signed char>(r - reach)};
+          move.onScreen[k] = static_cast<std::int16_t>((r - reach) * screenWidth + (x - reach));
           ++count;
         }
   };

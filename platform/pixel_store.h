@@ -38,6 +38,18 @@ class PixelStore {
     written(y, [&] { return screen.watch.rows[y] & screen.watch.columns[x]; });
   }
 
+  // The pixels at `offsets` (each dy * screenWidth + dx) from pixel (x, y),
+  // all on the screen, to `colour`, which none of them holds yet. Their rows
+  // are the caller's to mark, and no watched area but `areas` takes any of
+  // them in: only the pixels are written, with no lookup.
+  void changeAround(long x, long y, const std::int16_t* offsets, int count, std::uint8_t colour,
+                    std::uint32_t areas) {
+    std::uint8_t* const at = &screen.pixels[y][x];
+    for (int k = 0; k < count; ++k) at[offsets[k]] = colour;
+    changed_ = true;
+    touched_ |= areas & intact_;
+  }
+
   // setPixel(x, y, colour) for a point that rounds to a pixel on the screen.
   void setNearest(float x, float y, std::uint8_t colour) {
 #ifdef GRAVBOX_DRAWING_LOG

@@ -172,8 +172,9 @@ TEST_F(Gauge, APredictedNeedleEndIsTheRoundedEndOfTheFullLook) {
 // a few pixels a pass, and with what the quick ways must notice between
 // passes: the world's width, the colour switch, a stray pixel on a face or
 // an outline, a cell watched with another drawing, velocities with no usable
-// direction, and rows shown by the host.
+// direction, rows shown by the host, and another owner's watched area.
 TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
+  static constexpr int foreignSlot = 25;
   std::uint32_t seed = 777;
   const auto next = [&seed] {
     seed = seed * 1664525U + 1013904223U;
@@ -205,6 +206,14 @@ TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
          bodies.vy[13] = 0.0F;
        }},
       {140, "the rows shown", [] { std::memset(screen.rowChanged, 0, sizeof screen.rowChanged); }},
+      {150, "an area of another owner over half of cell 6", [] {
+         const GaugeCentre c = gaugeCentre(6);
+         watchArea(foreignSlot, c.x - 17, c.y - 17, c.x + 17, c.y, 99);
+       }},
+      {170, "cell 11 watched with code 0", [] {
+         const GaugeCentre c = gaugeCentre(11);
+         watchArea(11, c.x - 17, c.y - 17, c.x + 17, c.y + 17, 0);
+       }},
   };
   int moved = 0;
   for (int pass = 0; pass < 200; ++pass) {
@@ -228,6 +237,8 @@ TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
     ASSERT_EQ(std::memcmp(plain->pixels, screen.pixels, sizeof screen.pixels), 0);
     ASSERT_EQ(std::memcmp(plain->rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
     ASSERT_EQ(plain->changed, screen.changed);
+    // The other owner's area forgotten exactly when its pixels change.
+    ASSERT_EQ(plain->watch.intact >> foreignSlot & 1U, screen.watch.intact >> foreignSlot & 1U);
     moved += std::memcmp(before->pixels, screen.pixels, sizeof screen.pixels) != 0;
     if (pass % 10 == 0) std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
   }
