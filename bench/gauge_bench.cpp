@@ -1,8 +1,10 @@
 // The heading gauges: the fifteen dials of one draw pass alone, and the
-// simulation step with gauges on beside the same step with them off.
+// simulation step with gauges on beside the same step with them off. The
+// gauges' floor, in turns with the steps, is in simd_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
@@ -111,6 +113,39 @@ void BM_StepWithGauges(benchmark::State& state) {
   benchmark::DoNotOptimize(bodies);
 }
 BENCHMARK(BM_StepWithGauges)->ArgName("gauges")->Arg(0)->Arg(1);
+
+// The fifteen gauges alone over the passes of the orbits that the step with
+// gauges on runs, from a fresh start-up every stepsPerStart passes: the
+// velocities of each pass, recorded beforehand, put back before its redraw.
+void BM_RedrawGaugesOverOrbitPasses(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  static float vx[stepsPerStart][15], vy[stepsPerStart][15];
+  h.start();
+  for (int pass = 0; pass < stepsPerStart; ++pass) {
+    for (int i = 0; i <= 14; ++i) {
+      vx[pass][i] = bodies.vx[i];
+      vy[pass][i] = bodies.vy[i];
+    }
+    simulationStep();
+  }
+  int pass = stepsPerStart;
+  for (auto _ : state) {
+    if (pass == stepsPerStart) {
+      state.PauseTiming();
+      h.start();
+      pass = 0;
+      state.ResumeTiming();
+    }
+    for (int i = 0; i <= 14; ++i) {
+      bodies.vx[i] = vx[pass][i];
+      bodies.vy[i] = vy[pass][i];
+    }
+    redrawGauges(0, 14);
+    ++pass;
+  }
+  benchmark::DoNotOptimize(screen);
+}
+BENCHMARK(BM_RedrawGaugesOverOrbitPasses);
 
 }  // namespace
 }  // namespace gravbox
