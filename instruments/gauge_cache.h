@@ -156,7 +156,7 @@ struct NeedleMove {
 
 // The move of a needle ending at (dx, dy) to (dx + ox, dy + oy), with both
 // ends within needleEndReach of the centre on each axis and |ox|, |oy| <= 1.
-inline const NeedleMove& needleMove(int dx, int dy, int ox, int oy);  // below
+NeedleMove needleMove(int dx, int dy, int ox, int oy);
 
 // --- What the cache keeps -------------------------------------------------
 
@@ -200,11 +200,6 @@ struct EndSector {
   } beyond[2];
 };
 
-// One end's move by one step, once worked out; it depends on the two ends alone.
-struct WorkedMove {
-  bool known;
-  NeedleMove move;
-};
 
 // Where a needle's end went once when its direction left the end pixel's
 // sector past one edge: the step to the neighbouring end, that end's sector
@@ -223,7 +218,6 @@ struct GaugeCache {
   // By end (dy, dx) from the centre, each shifted by needleEndReach + 1: a
   // border of ends never known lets a neighbour be looked up unchecked.
   EndSector endSectors[needleEndSpan + 2][needleEndSpan + 2];
-  WorkedMove workedMoves[needleEndSpan][needleEndSpan][9];  // by end (dy, dx) and step
   EndStep endSteps[needleEndSpan][needleEndSpan][2][2];  // by end (dy, dx), edge (from, to), latest first
 };
 
@@ -257,14 +251,5 @@ inline NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int 
   return searchNeighbours(dx, dy, vx, vy, side);
 }
 
-// Works out one end's move by one step into `k`.
-void workOutMove(WorkedMove& k, int dx, int dy, int ox, int oy);
-
-inline const NeedleMove& needleMove(int dx, int dy, int ox, int oy) {
-  WorkedMove& k = gaugeCache().workedMoves[dy + needleEndReach][dx + needleEndReach][(oy + 1) * 3 + (ox + 1)];
-  if (!k.known) [[unlikely]]
-    workOutMove(k, dx, dy, ox, oy);
-  return k.move;
-}
 
 }  // namespace gravbox

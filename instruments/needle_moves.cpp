@@ -1,6 +1,7 @@
 // What changes on a gauge's face when its needle's end moves to a neighbouring
 // pixel: only the few pixels that one of the two needles covers and the other
-// does not, worked out once for each end and step.
+// does not, worked out once for each end and step that the cache keeps
+// (gauge_cache.h, EndStep).
 #include <algorithm>
 #include <cstdint>
 
@@ -52,9 +53,6 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
 
 }  // namespace
 
-void workOutMove(WorkedMove& k, int dx, int dy, int ox, int oy) {
-  k.move = moveBetween(dx, dy, ox, oy);
-  k.known = true;
-}
+NeedleMove needleMove(int dx, int dy, int ox, int oy) { return moveBetween(dx, dy, ox, oy); }
 
 }  // namespace gravbox
