@@ -3,6 +3,7 @@
 // does not, worked out once for each end and step that the cache keeps
 // (gauge_cache.h, EndStep).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "instruments/gauge.h"
@@ -34,13 +35,13 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
   NeedleMove move{};
   const auto add = [&](const std::uint32_t* rows, const std::uint32_t* without, int& count) {
     for (int r = 0; r < size; ++r)
-      for (int x = 0; x < size; ++x)
-        if (((rows[r] & ~without[r]) >> static_cast<unsigned>(x) & 1U) != 0) {
-          const int k = move.wipedCount + move.litCount;
-          move.changes[k] = {static_cast<signed char>(x - reach), static_cast<signed char>(r - reach)};
-          move.onScreen[k] = static_cast<std::int16_t>((r - reach) * screenWidth + (x - reach));
-          ++count;
-        }
+      for (std::uint32_t bits = rows[r] & ~without[r]; bits != 0; bits &= bits - 1) {
+        const int x = std::countr_zero(bits);
+        const int k = move.wipedCount + move.litCount;
+        move.changes[k] = {static_cast<signed char>(x - reach), static_cast<signed char>(r - reach)};
+        move.onScreen[k] = static_cast<std::int16_t>((r - reach) * screenWidth + (x - reach));
+        ++count;
+      }
   };
   add(from.rows, to.rows, move.wipedCount);
   add(to.rows, from.rows, move.litCount);
