@@ -49,7 +49,7 @@ static_assert(screenWidth <= 1 << centreBits && screenHeight <= 1 << centreBits,
 static_assert(2 * needleReach < 1 << endBits, "a needle end's offset must fit its field");
 static_assert(colourShift + 4 <= 64, "a drawing's code must fit 64 bits");
 // The centre lies cellReach or more from the screen's edges, so no drawing
-// has code 0, which a ShownNeedle takes for "nothing known".
+// has code 0, which ShownNeedles takes for "nothing known".
 static_assert(cellReach > 0);
 
 // Everything paintGauge hands to the drawing services, as the pixels they
@@ -186,6 +186,7 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   shown.toX[i] = sector.toX;
   shown.toY[i] = sector.toY;
   shown.code[i] = drawing.code();
+  shown.known |= 1U << static_cast<unsigned>(i);
   setRows(shown, i, RowMarks::ofNeedle(drawing));
 }
 
@@ -256,6 +257,7 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
 // end was predicted (and so lies inside its pixel by the margin).
 void recordShownNeedle(ShownNeedles& shown, int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
   shown.code[i] = 0;
+  shown.known &= ~(1U << static_cast<unsigned>(i));
   const int dx = drawing.endX - drawing.cx;
   const int dy = drawing.endY - drawing.cy;
   if (offset == nullptr || (dx == 0 && dy == 0)) return;  // worked out in full, or at rest: no sector
@@ -304,8 +306,8 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
 }
 
 // The sector tests of gauges from..to, as bits by gauge: `same` when the
-// watch's code for the cell is the shown drawing's (not 0, which says nothing
-// is shown), `inside` when besides the
+// watch's code for the cell is the shown code (which may be 0, for nothing
+// known: the caller drops those), `inside` when besides the
 // velocity points into the shown sector, `beforeTo` when it is short of the
 // sector's to edge.
 // Bits beyond `to` may be set too, for the caller to drop.
@@ -328,11 +330,7 @@ void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same
     const __m128i halves =
         _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&screen.watch.drawings[i])),
                         _mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])));
-    const __m128i zero64 = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])),
-                                           _mm_setzero_si128());
-    // Equal, and not 0: nothing known.
-    const __m128d shows = _mm_castsi128_pd(_mm_andnot_si128(_mm_and_si128(zero64, _mm_shuffle_epi32(zero64, 0xB1)),
-                                                            _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1))));
+    const __m128d shows = _mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
     const auto at = static_cast<unsigned>(i);
     same |= static_cast<std::uint32_t>(_mm_movemask_pd(shows)) << at;
     inside |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd(afterFrom, before), shows))) << at;
@@ -370,7 +368,7 @@ void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same
     const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
     const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
     const auto at = static_cast<unsigned>(i);
-    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i] && shown.code[i] != 0);
+    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i]);
     same |= shows << at;
     inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before & shows) << at;
     beforeTo |= before << at;
@@ -427,6 +425,7 @@ void redrawGauges(int first, int last) {
     // Every shown needle's centre or colour may have changed: none is known.
     std::fill(std::begin(shown.code), std::end(shown.code), 0);
     shown.seen = 0;
+    shown.known = 0;
     shown.worldWidth = worldWidth;
     shown.colorBodies = colorBodies;
   }
@@ -448,14 +447,14 @@ void redrawGauges(int first, int last) {
     const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
     std::uint32_t same = 0, inside = 0, beforeTo = 0;
     sectorBits(shown, from, to, same, inside, beforeTo);
-    const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & range;
+    const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & shown.known & range;
     const std::uint32_t sure = predictableBits(from, to);
     const std::uint32_t stays = inside & vouched & sure;
     others = range & ~stays;
     movers = same & vouched & sure;
     // Every intact area a cell of these gauges that shows the gauge's own
     // drawing: the cells never overlap, so a pixel in one lies in no other.
-    alone = (screen.watch.watched & screen.watch.intact & ~(same & range)) == 0;
+    alone = (screen.watch.watched & screen.watch.intact & ~(same & shown.known & range)) == 0;
     pastTo = ~beforeTo;
     staysSeen = (stays & shown.seen) != 0;
     // The rows of the needles that stay, by row of the grid, without a branch.

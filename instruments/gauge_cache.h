@@ -184,7 +184,8 @@ struct ShownNeedles {
   // centre plus k; none for a needle in the face's colour, which a redraw
   // leaves unmarked.
   std::uint32_t rows[watchedAreaSlots];
-  std::uint32_t seen;  // bit i: rows[i] is not none
+  std::uint32_t known;  // bit i: code[i] is not 0
+  std::uint32_t seen;   // bit i: rows[i] is not none
   float worldWidth;
   float colorBodies;
 };
