@@ -152,6 +152,7 @@ class RowMarks {
   static constexpr int gridRows = (watchedAreaSlots + gaugesPerRow - 1) / gaugesPerRow;
   std::uint32_t rows_[gridRows] = {};
 };
+
 // True when the needle that predictedLook gives for (vx, vy) is certain to be
 // the full look's (directionIsPredictable without a branch, for a velocity
 // that is not at rest).
@@ -270,7 +271,7 @@ void recordShownNeedle(ShownNeedles& shown, int i, const GaugeDrawing& drawing, 
 
 // Where the needle's end pixels are certain from the velocity's direction
 // alone, the look is found without the trigonometry; otherwise it is worked
-// out through the same functions as drawGauge. `shown`: the drawing the watch
+// out through the same functions as drawGauge. `watched`: the code the watch
 // vouches for in the cell.
 [[gnu::noinline]] void redrawFullLook(ShownNeedles& shown, int i, std::optional<std::uint64_t> watched,
                                       RowMarks& marks) {
@@ -307,10 +308,9 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
 
 // The sector tests of gauges from..to, as bits by gauge: `same` when the
 // watch's code for the cell is the shown code (which may be 0, for nothing
-// known: the caller drops those), `inside` when besides the
-// velocity points into the shown sector, `beforeTo` when it is short of the
-// sector's to edge.
-// Bits beyond `to` may be set too, for the caller to drop.
+// known: the caller drops those), `inside` when besides the velocity points
+// into the shown sector, `beforeTo` when it is short of the sector's to edge.
+// Bits outside from..to may be set too, for the caller to drop.
 #if defined(__SSE2__)
 // Two gauges at a time.
 static_assert(watchedAreaSlots % 2 == 0);
@@ -452,8 +452,9 @@ void redrawGauges(int first, int last) {
     const std::uint32_t stays = inside & vouched & sure;
     others = range & ~stays;
     movers = same & vouched & sure;
-    // Every intact area a cell of these gauges that shows the gauge's own
-    // drawing: the cells never overlap, so a pixel in one lies in no other.
+    // Whether every intact area is the cell of one of these gauges, showing
+    // its own drawing: the cells never overlap, so a pixel in one then lies
+    // in no other area.
     alone = (screen.watch.watched & screen.watch.intact & ~(same & shown.known & range)) == 0;
     pastTo = ~beforeTo;
     staysSeen = (stays & shown.seen) != 0;

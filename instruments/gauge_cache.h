@@ -14,21 +14,28 @@
 //    to be that pixel. A velocity inside the sector of the cell's needle gives
 //    the same drawing again: no pixel changes, only the needle's rows are
 //    marked, as painting it again would mark them. Exact because the sector's
-//    edges keep the margin that makes a predicted end certain.
+//    edges keep the margin that makes a predicted end certain. The sector
+//    tests of a call come first, of all its gauges at once (two at a time
+//    with SSE2) and without a branch; only the gauges that leave their
+//    sector are then looked at one by one.
 // 3. A one-pixel move. A velocity in a neighbouring end pixel's sector moves
-//    the needle there. On a cell that shows its drawing, painting afresh
-//    changes just the pixels that one of the two needles covers and the other
-//    does not; the cache stores those, worked out once per end and step with
-//    drawLine's own pixel rule (platform/line_steps.h).
+//    the needle there: first the end it went to past the same edge of its
+//    sector the last time or the time before (EndStep), else the one a search
+//    of the neighbours finds. On a cell that shows its drawing, painting
+//    afresh changes just the pixels that one of the two needles covers and
+//    the other does not; the cache keeps those with the step, worked out once
+//    with drawLine's own pixel rule (platform/line_steps.h).
 // 4. The full look. The needle's end is predicted from the velocity's
 //    direction where that is certain, otherwise worked out through the
 //    heading's arctangent, cosine and sine as drawGauge does; the cell is then
 //    left alone, has its needle redrawn or is painted afresh, and is watched
 //    again. A predicted end teaches the cache its pixel's sector.
 //
-// The cells never overlap, and each gauge draws inside its own, so the rows
-// that the first three ways mark are gathered over the gauges of a call and
-// marked once per row of the grid.
+// The cells never overlap, and each gauge draws inside its own, so the order
+// of the gauges cannot show, and the rows that the first three ways mark are
+// gathered over the gauges of a call and marked once per row of the grid;
+// where every row that the needles can cover is marked already, as between
+// two showings of the screen, only the screen's flag is set.
 //
 // What the cache has learnt counts for one run: resetProgramState() marks it
 // out of use, and it is emptied before it is next looked at (gaugeCache()).
@@ -200,7 +207,6 @@ struct EndSector {
     signed char ox, oy;
   } beyond[2];
 };
-
 
 // Where a needle's end went once when its direction left the end pixel's
 // sector past one edge: the step to the neighbouring end, that end's sector
