@@ -127,7 +127,8 @@ void drawPass() {
     drawPassWith(redrawGauge);
     return;
   }
-  drawInline(window, colorBodies == 1.0F ? 1 : 0);  // body i's colour: 15 - colourStep * i
+  const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
+  drawInline(window, colourStep);
   if (showGauges == 1.0F) redrawGauges(0, lastBodyIndex());
 }
 
