@@ -191,6 +191,22 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   setRows(shown, i, RowMarks::ofNeedle(drawing));
 }
 
+// When the latest step past an edge of end (dx, dy) does not hold the
+// direction: the one before it, else the neighbour a search finds, in place
+// of the older one; either becomes the latest. False when none holds it.
+[[gnu::noinline]] bool takeOtherStep(EndStep* steps, int dx, int dy, double vx, double vy, int side) {
+  if (steps[1].known && pointsInto(steps[1].sector, vx, vy)) {
+    std::swap(steps[0], steps[1]);
+    return true;
+  }
+  const NeighbourStep found = neighbourHolding(dx, dy, vx, vy, side);
+  if (found.sector == nullptr) return false;
+  steps[1] = steps[0];
+  steps[0] = {true, static_cast<signed char>(found.ox), static_cast<signed char>(found.oy), *found.sector,
+              needleMove(dx, dy, found.ox, found.oy)};
+  return true;
+}
+
 // The quick ways for a cell that the watch vouches for as showing gauge i's
 // shown drawing, with a direction that predictedLook would be certain of but
 // that has left the needle's sector, past its to edge when `pastTo`: the
@@ -203,21 +219,11 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
   const std::uint64_t code = shown.code[i];
   const GaugeDrawing was = GaugeDrawing::of(code);
   const int dx = was.endX - was.cx, dy = was.endY - was.cy;
-  // The ends the direction went to past the same edge the last two times,
-  // nearly always the latest; else the neighbours are searched, and the step
-  // is kept in place of the older one.
+  // The end the direction went to past the same edge the last time, nearly
+  // always the one.
   EndStep* steps = gaugeCacheTables.endSteps[dy + needleEndReach][dx + needleEndReach][pastTo ? 1 : 0];
-  if (!steps[0].known || !pointsInto(steps[0].sector, vx, vy)) [[unlikely]] {
-    if (steps[1].known && pointsInto(steps[1].sector, vx, vy)) {
-      std::swap(steps[0], steps[1]);
-    } else {
-      const NeighbourStep found = neighbourHolding(dx, dy, vx, vy, pastTo ? 1 : 0);
-      if (found.sector == nullptr) return false;
-      steps[1] = steps[0];
-      steps[0] = {true, static_cast<signed char>(found.ox), static_cast<signed char>(found.oy), *found.sector,
-                  needleMove(dx, dy, found.ox, found.oy)};
-    }
-  }
+  if (!steps[0].known || !pointsInto(steps[0].sector, vx, vy)) [[unlikely]]
+    if (!takeOtherStep(steps, dx, dy, vx, vy, pastTo ? 1 : 0)) return false;
   const EndStep& step = steps[0];
   const NeedleMove& move = step.move;
   std::uint32_t rowsAfter = RowMarks::none;
