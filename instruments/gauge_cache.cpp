@@ -191,6 +191,16 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   setRows(shown, i, RowMarks::ofNeedle(drawing));
 }
 
+// A move's pixels, each looked up as it changes.
+[[gnu::noinline]] void changeEach(const GaugeDrawing& was, const NeedleMove& move, std::uint8_t colour) {
+  PixelStore pixels;
+  for (int k = 0; k < move.wipedCount; ++k)
+    pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, gaugeFaceColour);
+  for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k)
+    pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, colour);
+  pixels.finish();
+}
+
 // When the latest step past an edge of end (dx, dy) does not hold the
 // direction: the one before it, else the neighbour a search finds, in place
 // of the older one; either becomes the latest. False when none holds it.
@@ -234,19 +244,16 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
     // Where no watched area but the gauges' own cells is intact, they are
     // written as they stand: their rows are among the marks, and the cell's
     // is the only area they lie in.
-    PixelStore pixels;
     const auto colour = static_cast<std::uint8_t>(was.colour);
-    if (alone) {
+    if (alone) [[likely]] {
+      PixelStore pixels;
       const std::uint32_t cell = 1U << static_cast<unsigned>(i);
       pixels.changeAround(was.cx, was.cy, move.onScreen, move.wipedCount, gaugeFaceColour, cell);
       pixels.changeAround(was.cx, was.cy, move.onScreen + move.wipedCount, move.litCount, colour, cell);
+      pixels.finish();
     } else {
-      for (int k = 0; k < move.wipedCount; ++k)
-        pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, gaugeFaceColour);
-      for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k)
-        pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, colour);
+      changeEach(was, move, colour);
     }
-    pixels.finish();
   }
   // The end's offsets are fields of the code: the step moves them.
   const std::uint64_t moved = GaugeDrawing::withEndMoved(code, step.ox, step.oy);
