@@ -324,11 +324,34 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
 // known: the caller drops those), `inside` when besides the velocity points
 // into the shown sector, `beforeTo` when it is short of the sector's to edge.
 // Bits outside from..to may be set too, for the caller to drop.
+void sectorBitsOneByOne(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
+                        std::uint32_t& beforeTo) {
+  for (int i = from; i <= to; ++i) {
+    const double vx = bodies.vx[i], vy = bodies.vy[i];
+    // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
+    // a branch: which gauges move is as good as random.
+    const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
+    const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
+    const auto at = static_cast<unsigned>(i);
+    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i]);
+    same |= shows << at;
+    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before & shows) << at;
+    beforeTo |= before << at;
+  }
+}
+
+std::uint32_t predictableBitsOneByOne(int from, int to) {
+  std::uint32_t bits = 0;
+  for (int i = from; i <= to; ++i)
+    bits |= static_cast<std::uint32_t>(predictable(bodies.vx[i], bodies.vy[i])) << static_cast<unsigned>(i);
+  return bits;
+}
+
 #if defined(__SSE2__)
 // Two gauges at a time.
 static_assert(watchedAreaSlots % 2 == 0);
-void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
-                std::uint32_t& beforeTo) {
+void sectorBitsInPairs(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
+                       std::uint32_t& beforeTo) {
   const __m128d zero = _mm_setzero_pd();
   const auto twoFloats = [](const float* p) {
     return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
@@ -356,7 +379,7 @@ void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same
 // that it would be certain of may be left out, for the caller to test one by
 // one: a quotient within 2^100 surely fits a float (the product with 2^100
 // is exact, or beyond FLT_MAX where that is as good).
-std::uint32_t predictableBits(int from, int to) {
+std::uint32_t predictableBitsInFours(int from, int to) {
   const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
   std::uint32_t bits = 0;
@@ -371,28 +394,11 @@ std::uint32_t predictableBits(int from, int to) {
   return bits;
 }
 static_assert(watchedAreaSlots % 4 == 0 && watchedAreaSlots + 3 < bodySlots, "four velocities read at a time");
-#else
-void sectorBits(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
-                std::uint32_t& beforeTo) {
-  for (int i = from; i <= to; ++i) {
-    const double vx = bodies.vx[i], vy = bodies.vy[i];
-    // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
-    // a branch: which gauges move is as good as random.
-    const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
-    const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
-    const auto at = static_cast<unsigned>(i);
-    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i]);
-    same |= shows << at;
-    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before & shows) << at;
-    beforeTo |= before << at;
-  }
-}
 
-std::uint32_t predictableBits(int from, int to) {
-  std::uint32_t bits = 0;
-  for (int i = from; i <= to; ++i)
-    bits |= static_cast<std::uint32_t>(predictable(bodies.vx[i], bodies.vy[i])) << static_cast<unsigned>(i);
-  return bits;
+// Whether the sector tests take the gauges two at a time (usePairedSectorTests).
+bool& pairedSectorTests() {
+  static bool paired = true;
+  return paired;
 }
 #endif
 
@@ -412,6 +418,12 @@ bool rowsMarked(int y1, int y2) {
 }
 
 }  // namespace
+
+void usePairedSectorTests([[maybe_unused]] bool on) {
+#if defined(__SSE2__)
+  pairedSectorTests() = on;
+#endif
+}
 
 bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
   placeGaugeCentre(i, look);
@@ -458,10 +470,18 @@ void redrawGauges(int first, int last) {
   bool staysSeen = false;
   if (from <= to) {
     const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
-    std::uint32_t same = 0, inside = 0, beforeTo = 0;
-    sectorBits(shown, from, to, same, inside, beforeTo);
+    std::uint32_t same = 0, inside = 0, beforeTo = 0, sure = 0;
+#if defined(__SSE2__)
+    if (pairedSectorTests()) {
+      sectorBitsInPairs(shown, from, to, same, inside, beforeTo);
+      sure = predictableBitsInFours(from, to);
+    } else
+#endif
+    {
+      sectorBitsOneByOne(shown, from, to, same, inside, beforeTo);
+      sure = predictableBitsOneByOne(from, to);
+    }
     const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & shown.known & range;
-    const std::uint32_t sure = predictableBits(from, to);
     const std::uint32_t stays = inside & vouched & sure;
     others = range & ~stays;
     movers = same & vouched & sure;

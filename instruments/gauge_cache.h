@@ -58,6 +58,12 @@ void redrawGauges(int first, int last);
 // Body i's gauge alone.
 inline void redrawGauge(int i) { redrawGauges(i, i); }
 
+// Whether the sector tests take the gauges two at a time, with SSE2 where the
+// build has it (the default), or one by one; both give the same screens, and
+// the tests hold each. Like the gravity's lane set, the machine's choice, not
+// part of the program's state.
+void usePairedSectorTests(bool on);
+
 // --- Predicted ends -------------------------------------------------------
 
 // Within this of a half, a needle end predicted from the velocity's direction

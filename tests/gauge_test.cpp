@@ -167,13 +167,9 @@ TEST_F(Gauge, APredictedNeedleEndIsTheRoundedEndOfTheFullLook) {
   EXPECT_GT(declined, 0) << "the near-half directions must be left to the full look";
 }
 
-// All fifteen gauges redrawn in one call leave the pixels and row marks that
-// drawing each afresh leaves, pass after pass: with needles turning by up to
-// a few pixels a pass, and with what the quick ways must notice between
-// passes: the world's width, the colour switch, a stray pixel on a face or
-// an outline, a cell watched with another drawing, velocities with no usable
-// direction, rows shown by the host, and another owner's watched area.
-TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
+// Two hundred passes of every gauge redrawn by redrawGauges and, from the
+// same screen, by drawGauge one after another, compared.
+void redrawAllPassAfterPass() {
   static constexpr int foreignSlot = 25;
   std::uint32_t seed = 777;
   const auto next = [&seed] {
@@ -243,6 +239,23 @@ TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
     if (pass % 10 == 0) std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
   }
   EXPECT_GT(moved, 150);  // nearly every pass changed some needle
+}
+
+// All fifteen gauges redrawn in one call leave the pixels and row marks that
+// drawing each afresh leaves, pass after pass: with needles turning by up to
+// a few pixels a pass, and with what the quick ways must notice between
+// passes: the world's width, the colour switch, a stray pixel on a face or
+// an outline, a cell watched with another drawing, velocities with no usable
+// direction, rows shown by the host, and another owner's watched area.
+TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
+  for (const bool paired : {true, false}) {
+    SCOPED_TRACE(paired ? "sector tests in pairs" : "sector tests one by one");
+    usePairedSectorTests(paired);
+    prepareWorld(14.0F);
+    colorBodies = 1.0F;
+    redrawAllPassAfterPass();
+  }
+  usePairedSectorTests(true);
 }
 
 // Every pixel of the screen against the grid worked out cell by cell: 4 x 4
