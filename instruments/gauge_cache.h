@@ -133,7 +133,7 @@ struct NeighbourStep {
 // direction has passed (0: from, 1: to), where the caller knows; the
 // neighbour found past it last time is looked at first.
 NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy);
-inline NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side);  // below
+NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side);
 
 // Learns the sector around a certain predicted end `offset` on pixel (dx, dy),
 // unless the one known already holds it. True when the pixel's known sector
@@ -245,24 +245,5 @@ inline GaugeCache& gaugeCache() {
     startGaugeCache();
   return gaugeCacheTables;
 }
-
-// End (dx, dy)'s entry, from the centre, on the table or its border.
-inline EndSector& endSectorAt(GaugeCache& cache, int dx, int dy) {
-  return cache.endSectors[dy + needleEndReach + 1][dx + needleEndReach + 1];
-}
-
-// neighbourHolding past a known edge, when the hint does not hold.
-NeighbourStep searchNeighbours(int dx, int dy, double vx, double vy, int side);
-
-inline NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side) {
-  if (dx < -needleEndReach || dx > needleEndReach || dy < -needleEndReach || dy > needleEndReach) return {};
-  GaugeCache& cache = gaugeCache();
-  const EndSector::Step hint = endSectorAt(cache, dx, dy).beyond[side];
-  const EndSector& next = endSectorAt(cache, dx + hint.ox, dy + hint.oy);
-  if ((hint.ox != 0 || hint.oy != 0) && next.known && pointsInto(next.sector, vx, vy))
-    return {hint.ox, hint.oy, &next.sector};
-  return searchNeighbours(dx, dy, vx, vy, side);
-}
-
 
 }  // namespace gravbox

@@ -54,7 +54,7 @@ bool onTable(int dx, int dy) { return dx >= -reach && dx <= reach && dy >= -reac
 
 // Each entry depends on its pixel alone, so it holds for every gauge. The
 // table's border, one entry wide, is never known.
-EndSector& entry(GaugeCache& cache, int dx, int dy) { return endSectorAt(cache, dx, dy); }
+EndSector& entry(GaugeCache& cache, int dx, int dy) { return cache.endSectors[dy + reach + 1][dx + reach + 1]; }
 
 // Whether the neighbour a step (ox, oy) from (dx, dy), on the table or its
 // border, has a known sector that holds (vx, vy).
@@ -97,14 +97,18 @@ NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy) {
   return neighbourHolding(dx, dy, vx, vy, here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1);
 }
 
-NeighbourStep searchNeighbours(int dx, int dy, double vx, double vy, int side) {
+NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side) {
+  if (!onTable(dx, dy)) return {};
   GaugeCache& cache = gaugeCache();
+  // The neighbour found past the same edge last time is nearly always the one.
   EndSector::Step& last = entry(cache, dx, dy).beyond[side];
+  const auto found = [&](int ox, int oy) { return NeighbourStep{ox, oy, &entry(cache, dx + ox, dy + oy).sector}; };
+  if (holds(cache, dx, dy, last.ox, last.oy, vx, vy)) return found(last.ox, last.oy);
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox)
       if (holds(cache, dx, dy, ox, oy, vx, vy)) {
         last = {static_cast<signed char>(ox), static_cast<signed char>(oy)};
-        return {ox, oy, &entry(cache, dx + ox, dy + oy).sector};
+        return found(ox, oy);
       }
   return {};
 }
