@@ -379,6 +379,8 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     state.counters["gravity_friction_floor_16_ns"] = frictionFloor16;
     state.counters["gravity_ratio_16"] = mean(gravity) / floor16;
     state.counters["gravity_friction_ratio_16"] = mean(gravityFriction) / frictionFloor16;
+    // The step against the widest floors here: 16-lane gravity, vector draw, move.
+    state.counters["step_widest_ratio"] = mean(stepOff) / (floor16 + vectorFloorNs + mean(move));
   }
   std::fflush(stdout);  // the lines before the table, in order on a terminal
   std::fprintf(stderr,
@@ -393,6 +395,8 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
                  mean(gravity) / floor16, floor16);
     std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction on)",
                  mean(gravityFriction) / frictionFloor16, frictionFloor16);
+    std::fprintf(stderr, "  %-60s %5.2f   target <= 1.5\n", "step, gauges off / (16-lane floor + vector draw floor + move)",
+                 mean(stepOff) / (floor16 + vectorFloorNs + mean(move)));
   } else {
     std::fprintf(stderr, "  gravity pass / 16-lane floor: not measured, no AVX-512 on this processor\n");
   }
