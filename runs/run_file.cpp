@@ -136,7 +136,13 @@ class Reader {
 
 }  // namespace
 
-bool readRunFile(std::string_view text, Run& run, std::string& error) { return Reader(text).read(run, error); }
+bool readRunFile(std::string_view text, Run& run, std::string& error) {
+  // Editors on some systems start a UTF-8 file with a byte-order mark: it is
+  // no item, and columns count from the byte after it.
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+  return Reader(text).read(run, error);
+}
 
 std::string formatRunFile(const Run& run) {
   std::string text;

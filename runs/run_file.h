@@ -13,7 +13,8 @@
 //                   (countValue)
 // A time or passes line holds its word and one value, then at most a comment.
 // With a passes line, no key may come after the last pass. Lines and columns
-// count from 1, columns in bytes.
+// count from 1, columns in bytes. A UTF-8 byte-order mark at the very start is
+// skipped.
 
 #include <string>
 #include <string_view>

@@ -134,6 +134,28 @@ PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
   return 0;
 }
 
+// What the run file just read holds, so that the page can say what it will
+// do with it: its last pass (0 when it gives none), its keys' count, whether
+// it gives a time, and into the text the keys that are no command, as
+// "PASS:NAME" items a line (the program takes them and does nothing).
+PAGE_EXPORT("file_run_passes") double fileRunPasses() {
+  return fileRun && fileRun->passLimit ? static_cast<double>(*fileRun->passLimit) : 0.0;
+}
+PAGE_EXPORT("file_run_keys") int fileRunKeys() { return fileRun ? static_cast<int>(fileRun->keys.size()) : 0; }
+PAGE_EXPORT("file_run_has_time") int fileRunHasTime() { return fileRun && fileRun->timeOfDay ? 1 : 0; }
+PAGE_EXPORT("file_run_other_keys") int fileRunOtherKeys() {
+  std::string others;
+  if (fileRun) {
+    for (const ScriptedKey& k : fileRun->keys) {
+      const std::string_view letters(commandKeyLetters.data(), commandKeyLetters.size());
+      if (k.key.length == 1 && letters.find(k.key.text[0]) != std::string_view::npos) continue;
+      const std::string_view name = k.key.view() == " " ? std::string_view("space") : nameOfKey(k.key);
+      others.append(std::to_string(k.pass)).append(":").append(name).append("\n");
+    }
+  }
+  return writeText(others);
+}
+
 // The run so far as a run file, into the text: its time, the passes run and
 // the keys they took. Its length, or -1 when it does not fit.
 PAGE_EXPORT("run_file") int runFileText() {
@@ -170,6 +192,14 @@ PAGE_EXPORT("switch_keys") int switchKeys() {
   int count = 0;
   for (const Switch& s : switchTable) text[count++] = commands[s.command - 1].key;
   return count;
+}
+// For the page's description of the world: the bodies in use, and how many
+// of them stand where the program draws bodies. Both only read the state.
+PAGE_EXPORT("body_count") int bodyCount() { return lastBodyIndex() + 1; }
+PAGE_EXPORT("bodies_inside") int bodiesInside() {
+  int inside = 0;
+  for (int i = 0; i <= lastBodyIndex(); ++i) inside += insideVisibleWindow(bodies.x[i], bodies.y[i]) ? 1 : 0;
+  return inside;
 }
 PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
 
