@@ -3,12 +3,17 @@
 // the page or pressed in its legend. Each job has a file of its own:
 // program.js the module's face, runner.js the passes and frames, legend.js
 // the legend and the status line, links.js links and run files, keys.js the
-// translation of keydowns.
+// translation of keydowns, help.js the help, settings.js where keys act,
+// describe.js the world in words, words.js the page's words.
+import { describeWorld } from './describe.js';
+import { createHelp } from './help.js';
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
 import { screenHeight, screenWidth, startProgram } from './program.js';
 import { createRunner } from './runner.js';
+import { createSettings } from './settings.js';
+import { words } from './words.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -18,7 +23,10 @@ const again = document.getElementById('again');
 const goOn = document.getElementById('goon');
 const legendKeys = [...document.querySelectorAll('#keys button')];
 
-const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn });
+const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn,
+                              describe: describeWorld });
+const help = createHelp({ dialog: document.getElementById('help'), closer: document.getElementById('help-close') });
+const settings = createSettings(document.getElementById('screen-only'));
 const runner = createRunner({
   canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
 });
@@ -53,9 +61,29 @@ async function start({ link = [], runFile = null }) {
     legend.say(`This ${runFile === null ? 'link' : 'run file'} cannot be run: ${started.refused}`);
     return;
   }
-  legend.begin();
+  help.fill(started.program.commands().map(([key, , meaning]) => [key, meaning]));
+  legend.begin(started.opened ? openedNote(started.opened) : '');
   links.begin();
   runner.begin(started.program);
+}
+
+// More passes than the page runs in a day, at the 4 million a second of a fast machine.
+const passesInADay = 4e6 * 86400;
+// Which keys of a file that are no command the line names.
+const otherKeysShown = 5;
+
+// What the page does with an opened run file, where that may surprise.
+function openedNote({ passes, keys, hasTime, otherKeys }) {
+  const notes = [];
+  if (passes === 0 && keys === 0 && !hasTime) notes.push(words.emptyFile);
+  if (passes > passesInADay) notes.push(words.beyondReach(passes));
+  if (otherKeys.length > 0) notes.push(words.otherKeys({ shown: otherKeys.slice(0, otherKeysShown), count: otherKeys.length }));
+  return notes.join(' ');
+}
+
+// The world in words on the status line, for whoever asks.
+function describe() {
+  legend.say(describeWorld(runner.program));
 }
 
 // A key for the program, typed or pressed in the legend: into the keyboard
@@ -63,24 +91,35 @@ async function start({ link = [], runFile = null }) {
 function typeKey(key, character) {
   const program = runner.program;
   if (!program || program.ended()) return;
-  if (program.held()) goOnPastHold();  // a command given to a held run is one given after it
+  if (program.held()) goOnPastHold(false);  // a command given to a held run is one given after it
   const pass = program.typeKey(key);
   if (pass > 0) legend.typed(pass, character);
   runner.keyTyped();
 }
 
-function goOnPastHold() {
+// `sayHalted`: say so when the run goes on halted, where Go on would seem to do nothing.
+function goOnPastHold(sayHalted) {
   runner.goOn();
-  legend.wentOn();
+  legend.wentOn(sayHalted && runner.program.switches().h);
 }
 
-// Keys typed anywhere go to the program, but Tab, which moves the focus,
-// and whatever goes to the link box. On a control, only the characters
-// (Space aside) are the program's: Enter, Space and the arrows work the control.
+// Keys typed anywhere go to the program (or, with the setting, only those
+// typed on the screen), but Tab, which moves the focus, whatever goes to the
+// link box or the help, and the page's own ? (the help) and d (the
+// description). On a control, only the characters (Space aside) are the
+// program's: Enter, Space and the arrows work the control.
 window.addEventListener('keydown', (event) => {
-  if (event.key === 'Tab' || event.target === linkBox || event.defaultPrevented) return;
+  if (event.key === 'Tab' || event.target === linkBox || event.defaultPrevented || help.open) return;
+  if (settings.keysOnScreenOnly && event.target !== canvas) return;
   const onControl = event.target !== canvas && event.target.closest?.('button, select, a, input') != null;
   if (onControl && ([...event.key].length !== 1 || event.key === ' ')) return;
+  const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+  const pageKeys = { '?': () => help.show(), d: describe };
+  if (plain && Object.hasOwn(pageKeys, event.key)) {
+    pageKeys[event.key]();
+    event.preventDefault();
+    return;
+  }
   const key = programKey(event);
   if (key === null) return;
   typeKey(key, event.key);
@@ -102,9 +141,11 @@ again.addEventListener('click', () => {
 goOn.addEventListener('click', () => {
   if (!runner.program?.held()) return;
   canvas.focus();  // the button goes; the focus stays on the run
-  goOnPastHold();
+  goOnPastHold(true);
 });
 document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
+document.getElementById('describe').addEventListener('click', describe);
+document.getElementById('help-open').addEventListener('click', () => help.show());
 
 // After one visit the page works offline (offline.js), where the browser lets a page keep its files.
 navigator.serviceWorker?.register('offline.js').catch(() => {});

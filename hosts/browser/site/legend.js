@@ -2,6 +2,8 @@
 // the program has them, and the line says what the last command typed
 // changed, or why the run stopped.
 
+import { words } from './words.js';
+
 const switchNames = { g: 'Gauges', t: 'Trails', c: 'Body colours', f: 'Friction' };
 
 // What a command typed on the page changed, for the status line; `on` is
@@ -21,20 +23,29 @@ export function commandMessage(key, on) {
 
 // `buttons` are the legend's key buttons, `line` the status line; `again`
 // takes the focus once the run has ended, `goOn` shows while it is held.
-export function createLegend({ buttons, line, again, goOn }) {
+// After a command the line also gives `describe(program)`, to screen readers only.
+export function createLegend({ buttons, line, again, goOn, describe }) {
   let typedKeys = [];          // [pass, key] of keys typed on the page whose pass has not run yet
   let shownStop = false;       // the line has said why the run stopped
+  let note = '';               // what the page had to say about the run as it began
 
-  const say = (text) => { line.textContent = text; };
+  const said = line.querySelector('#said');
+  const aside = line.querySelector('#aside');
+  // Both parts in one go, so that a screen reader reads the message once.
+  const say = (text, unseen = '') => {
+    said.textContent = text;
+    aside.textContent = unseen === '' ? '' : ` ${unseen}`;
+  };
 
   return {
     say,
-    // A new run: nothing typed yet, nothing to say.
-    begin() {
+    // A new run: nothing typed yet, and nothing to say but `what`.
+    begin(what = '') {
       typedKeys = [];
       shownStop = false;
       goOn.hidden = true;
-      say('');
+      note = what;
+      say(note);
     },
     // A key typed on the page, which the program takes in pass `pass`.
     typed(pass, key) { typedKeys.push([pass, key]); },
@@ -55,7 +66,7 @@ export function createLegend({ buttons, line, again, goOn }) {
       const done = program.exports.passes();
       let message = null;
       while (typedKeys.length > 0 && typedKeys[0][0] <= done) message = commandMessage(typedKeys.shift()[1], on) ?? message;
-      if (message !== null) say(message);
+      if (message !== null) say(message, describe(program));
     },
     // The run has ended or is held: said once.
     stop(program) {
@@ -63,18 +74,20 @@ export function createLegend({ buttons, line, again, goOn }) {
       if (shownStop) return;
       shownStop = true;
       if (program.held()) {
-        say(`Held at pass ${program.exports.passes()}, where the run ends: a key or Go on runs on from there.`);
+        const held = `Held at pass ${program.exports.passes()}, where the run ends: a key or Go on runs on from there.`;
+        say(note === '' ? held : `${held} ${note}`);
       } else {
         say(program.ending.status === 0 ? 'The program has ended: Start again' : program.ending.line.trim());
         // The legend's buttons are off now: the focus goes on to what is left to do.
         if (document.activeElement === document.body || buttons.includes(document.activeElement)) again.focus();
       }
     },
-    // The held run went on.
-    wentOn() {
+    // The held run went on; `halted` says it is halted still, and `h` resumes it.
+    wentOn(halted) {
       goOn.hidden = true;
       shownStop = false;
-      say('');
+      note = '';
+      say(halted ? words.goneOnHalted : '');
     },
   };
 }

@@ -84,6 +84,13 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     refusal = m.read_run_file(bytes.length);
   }
   if (refusal > 0) return { refused: readText(refusal) };
+  // What the file holds, for the page to say what it does with it.
+  const opened = runFile === null ? null : {
+    passes: m.file_run_passes(),
+    keys: m.file_run_keys(),
+    hasTime: m.file_run_has_time() === 1,
+    otherKeys: readText(m.file_run_other_keys()).split('\n').filter((item) => item !== ''),
+  };
 
   // The switches by their keys, in the order of their bits in `switches`.
   const switchKeys = [...readText(m.switch_keys())];
@@ -127,11 +134,14 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     },
     linkText: () => cString(m.link_text()),
     keyName: (first, second) => readText(m.key_name(first, second)),
+    // The commands, one [key, label, meaning, hasButton] each, in the order of their numbers.
+    commands: () => readText(m.command_table()).split('\n').filter((line) => line !== '')
+      .map((line) => line.split('\t')).map(([key, label, meaning, button]) => [key, label, meaning, button === '1']),
   };
   try {
     m.start(secondsSinceMidnight);
   } catch (e) {
     if (!(e instanceof ProgramEnded)) throw e;
   }
-  return { program };
+  return { program, opened };
 }

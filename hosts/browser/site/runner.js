@@ -24,6 +24,12 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
 
   const unpaced = () => pace.value === 'fast';
 
+  // Hidden (behind another tab, minimised), the page runs no pass: the slices
+  // and frames stop where they are, and the run goes on from the same pass
+  // once the page shows again, so its keys keep their passes.
+  const hidden = () => document.visibilityState === 'hidden';
+  document.addEventListener('visibilitychange', () => { if (!hidden()) wake(); });
+
   // The counter as the frame finds it; while the passes run unpaced, ten
   // times a second at most: faster it is a blur, and every change of its text
   // costs the frame a layout and a paint, some 8 % of the passes.
@@ -62,7 +68,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     slicing = false;
-    if (!unpaced() || stopped() || program.asleep()) return;
+    if (!unpaced() || hidden() || stopped() || program.asleep()) return;
     const end = performance.now() + sliceMilliseconds;
     while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
     slice();
@@ -77,6 +83,10 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   // and starts again with it: a run started again leaves the old loop behind.
   function frame(run) {
     if (run !== generation) return;
+    if (hidden()) {
+      awake = false;
+      return;
+    }
     if (!unpaced() && !stopped()) program.run(Number(pace.value));
     present(!unpaced());
     show(program);

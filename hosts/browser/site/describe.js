@@ -1,0 +1,21 @@
+// The world in words, for a screen reader: the pass, whether the program
+// runs, how many bodies stand inside the world and which switches are on.
+// It reads the program's state through the module's exports and changes nothing.
+import { words } from './words.js';
+
+export function describeWorld(program) {
+  if (!program) return words.notStarted;
+  const m = program.exports;
+  const on = program.switches();
+  let state = words.running;
+  if (program.ended()) state = words.ended;
+  else if (program.held()) state = words.held;
+  else if (on.h) state = words.halted;
+  return words.described({
+    pass: m.passes(),
+    state,
+    inside: m.bodies_inside(),
+    bodies: m.body_count(),
+    on: Object.keys(words.switchNames).filter((key) => on[key]).map((key) => words.switchNames[key]),
+  });
+}

@@ -1,0 +1,38 @@
+// The help: a modal dialog with the program's keys, from the module's own
+// command table, and the page's keys and controls. It opens with ? or the
+// Help button; Escape or Close shuts it, and the focus goes back where it was.
+
+// `dialog` holds a table body `#help-keys tbody` to fill; `closer` shuts it.
+export function createHelp({ dialog, closer }) {
+  const rows = dialog.querySelector('#help-keys tbody');
+  let returnTo = null;
+
+  // The program's commands, as [key, meaning]: filled once, from the first run's table.
+  function fill(commands) {
+    if (rows.childElementCount > 0 || commands.length === 0) return;
+    for (const [key, meaning] of commands) {
+      const row = rows.insertRow();
+      const cap = document.createElement('kbd');
+      cap.textContent = key;
+      row.insertCell().append(cap);
+      row.insertCell().textContent = meaning;
+    }
+  }
+
+  dialog.addEventListener('close', () => {
+    // Back where the focus was, if it is still there to take it.
+    if (returnTo?.isConnected && typeof returnTo.focus === 'function') returnTo.focus();
+    returnTo = null;
+  });
+  closer.addEventListener('click', () => dialog.close());
+
+  return {
+    fill,
+    get open() { return dialog.open; },
+    show() {
+      if (dialog.open) return;
+      returnTo = document.activeElement;
+      dialog.showModal();
+    },
+  };
+}
