@@ -48,6 +48,26 @@ async function copiedRun(page) {
   return { time: params.get('time'), keys, passes: params.get('passes') };
 }
 const keyNames = (run) => run.keys.map((k) => k.split(':')[1]);
+
+// The page loaded again, and running; while it loads, a driver may refuse to evaluate.
+async function reload(page) {
+  await page.evaluate(() => { window.gravboxOld = true; setTimeout(() => location.reload(), 0); });
+  const end = Date.now() + 20000;
+  for (;;) {
+    const loaded = await page.evaluate(() => !window.gravboxOld && /\d/.test(document.getElementById('passes')?.textContent))
+      .catch(() => false);
+    if (loaded) return;
+    if (Date.now() > end) throw new Error(`${page.engine}: the page did not load again`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// The pass the program is at, from the page's own description of the world
+// (the pass counter is written in frames, which a hidden page does not get).
+const describedPass = async (page) => Number((await page.evaluate(() => {
+  document.getElementById('describe').click();
+  return /^Pass ([\d,]+)/.exec(document.getElementById('said').textContent)?.[1] ?? 'NaN';
+})).replace(/,/g, ''));
 const replayOf = (run) => replayPicture(['--time', run.time, '--passes', run.passes, ...run.keys]);
 
 // Whether the focused element is drawn with a ring a keyboard user can see.
@@ -122,7 +142,7 @@ for (const engine of engines) {
       await running(page);
       const before = await switches(page);
       const order = ['#screen', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
-                     '#pace', '#again', '#copy', '#save', '#open', '#full'];
+                     '#pace', '#again', '#copy', '#save', '#open', '#full', '#describe', '#help-open'];
       // What is typed at some of the stops.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
                       '#pace': 'f', '#full': 'h' };
@@ -157,6 +177,113 @@ for (const engine of engines) {
       assertSamePixels(halted, replayOf(run), 'after the walk');
       assert.deepEqual(await page.errors(), []);
       await page.close();
+    });
+
+    test('hidden, the page runs no pass, and shown again it goes on to gravbox-replay\'s picture', async (t) => {
+      const page = await browser.open(`${server.origin}/#time=3000`);
+      if (!page.canHide) {
+        t.skip(`${engine}'s driver keeps every page visible; page_test hides a tab of Chromium's own over its DevTools protocol`);
+        await page.close();
+        return;
+      }
+      await running(page);
+      await page.hide();
+      await page.waitFor(() => document.visibilityState === 'hidden', null, { what: 'the page hidden' });
+      const first = await describedPass(page);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const hidden = await describedPass(page) - first;
+      t.diagnostic(`${engine}: ${hidden} passes in 2 s hidden, at pass ${first}`);
+      assert.equal(hidden, 0, 'no pass while hidden');
+      await page.show();
+      await page.waitFor(() => document.visibilityState === 'visible', null, { what: 'the page shown' });
+      await page.waitFor((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n + 1000, first,
+                         { what: 'passes again' });
+      await page.press('h');
+      await frames(page);
+      const halted = await page.canvasPixels();
+      const run = await copiedRun(page);
+      assert.deepEqual(keyNames(run), ['h']);
+      assertSamePixels(halted, replayOf(run), 'hidden, shown, halted');
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
+    });
+
+    test('the help opens with ? where the focus is, lists the keys, traps nothing and gives the focus back on Escape', async () => {
+      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 900 });
+      await running(page);
+      await page.evaluate(() => document.querySelector('#keys [data-key="c"]').focus());
+      await page.press('?');
+      await page.waitFor(() => document.getElementById('help').open, null, { what: 'the help open' });
+      const listed = await page.evaluate(() => [...document.querySelectorAll('#help-keys tbody tr')]
+        .map((row) => [...row.cells].map((cell) => cell.textContent)));
+      assert.deepEqual(listed.map(([key]) => key).join(''), 'gtcfesphx');
+      assert.deepEqual(listed[0], ['g', 'heading gauges on or off']);
+      // Tab moves on through the help's own controls; letters there are nobody's.
+      const stops = [];
+      for (let i = 0; i < 2; ++i) {
+        await page.press('Tab');
+        stops.push(await page.evaluate(() => document.activeElement.closest('dialog')?.id ?? document.activeElement.localName));
+      }
+      assert.ok(stops.includes('help'), `Tab stops in the help: ${stops}`);
+      await page.press('g');
+      await page.press('Escape');
+      await page.waitFor(() => !document.getElementById('help').open, null, { what: 'the help closed' });
+      assert.equal(await page.focused(), 'button[data-key="c"]', 'the focus is back where it was');
+      await page.click('#help-open');
+      await page.waitFor(() => document.getElementById('help').open, null, { what: 'the help open by its button' });
+      await page.click('#help-close');
+      await page.waitFor(() => !document.getElementById('help').open, null, { what: 'the help closed by Close' });
+      assert.equal(await page.focused(), '#help-open');
+      await page.press('h');
+      await frames(page);
+      const run = await copiedRun(page);
+      assert.deepEqual(keyNames(run), ['h'], 'neither ? nor the g typed in the help reached the program');
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
+    });
+
+    test('keys only on the screen: e on the page does nothing, e on the screen erases, legend keys work, and the choice outlives a reload', async () => {
+      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 900 });
+      try {
+        await running(page);
+        await page.click('#help-open');
+        await page.click('#screen-only');
+        await page.press('Escape');
+        await page.waitFor(() => !document.getElementById('help').open, null, { what: 'the help closed' });
+        await page.click('#keys [data-key="h"]');  // a legend key works either way
+        await page.waitFor(() => document.querySelector('[data-key="h"]').getAttribute('aria-pressed') === 'true', null,
+                           { what: 'halted' });
+        await frames(page);
+        const halted = await page.canvasPixels();
+        await page.evaluate(() => document.activeElement.blur());
+        assert.equal(await page.focused(), 'body');
+        for (const key of ['e', '?', 'd']) await page.press(key);
+        await frames(page);
+        assertSamePixels(await page.canvasPixels(), halted, 'e typed on the page\'s body');
+        assert.equal(await page.evaluate(() => document.getElementById('help').open), false, '? too is the screen\'s only');
+        await page.evaluate(() => document.getElementById('screen').focus());
+        await page.press('e');
+        await frames(page);
+        const erased = await page.canvasPixels();
+        const run = await copiedRun(page);
+        assert.deepEqual(keyNames(run), ['h', 'e']);
+        assertSamePixels(erased, replayOf(run), 'e typed on the screen');
+        assert.deepEqual(await page.errors(), []);
+
+        await reload(page);
+        assert.equal(await page.evaluate(() => document.getElementById('screen-only').checked), true, 'remembered');
+        const before = await switches(page);
+        await page.evaluate(() => document.activeElement.blur());
+        await page.press('g');
+        await page.evaluate(() => document.getElementById('screen').focus());
+        await page.press('t');
+        await frames(page);
+        assert.deepEqual(await switches(page), flipped(before, ['t']), 'after the reload, g on the page did nothing');
+      } finally {
+        // The engines keep their storage from test to test (WebKit's session is one): the default again.
+        await page.evaluate(() => localStorage.clear());
+        await page.close();
+      }
     });
 
     test('the controls are in the page\'s own font, not the engine\'s', async () => {

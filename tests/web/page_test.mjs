@@ -32,12 +32,13 @@ before(async () => {
 after(async () => browser?.close());
 
 const openPage = (query, viewport) => openSitePage(browser, site, query, viewport);
-const line = (page) => page.locator('#line').textContent();
+// What the status line shows; to a screen reader it may add the description (#aside).
+const line = (page) => page.locator('#said').textContent();
 const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 
 async function waitForLine(page, pattern) {
   try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('said').textContent),
                                pattern.source, { timeout: 20000 });
   } catch (e) {
     throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
@@ -266,7 +267,7 @@ describe('hostile links', () => {
       // Nothing ran, nothing was drawn, no markup arrived and no script ran.
       assert.equal(await page.locator('#passes').textContent(), '');
       assert.ok((await canvasPixels(page)).every((v, i) => (i % 4 === 3 ? v === 255 : v === 0)), 'the screen is black');
-      assert.equal(await page.locator('#line *').count(), 0);
+      assert.equal(await page.locator('#said *, #aside *').count(), 0);
       assert.equal(await page.locator('img, body > script, #bar script').count(), 0);
       assert.equal(page.dialogs, 0);
       assert.deepEqual(page.errors, []);
@@ -387,7 +388,7 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'save', 'open', 'full'];
+                   'pace', 'again', 'copy', 'save', 'open', 'full', 'describe', 'help-open'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);
@@ -429,7 +430,7 @@ describe('the keyboard alone', () => {
     assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'false' });
     // Typed in the link box, a letter is the box's.
     await page.click('#copy');
-    await page.focus('#full');
+    await page.focus('#help-open');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'link', 'once there is a link, Tab reaches its box');
     await page.keyboard.press('e');

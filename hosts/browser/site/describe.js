@@ -1,9 +1,9 @@
 // The world in words, for a screen reader: the pass, whether the program
 // runs, how many bodies stand inside the world and which switches are on.
-// It reads the program's state through the module's exports and changes nothing.
-import { words } from './words.js';
-
-export function describeWorld(program) {
+// It reads the program's state through the module's exports and changes
+// nothing; `words` are the page's words (words.js). It imports nothing, so
+// that node's tests load it as it is served.
+export function describeWorld(program, words) {
   if (!program) return words.notStarted;
   const m = program.exports;
   const on = program.switches();

@@ -24,7 +24,7 @@ const goOn = document.getElementById('goon');
 const legendKeys = [...document.querySelectorAll('#keys button')];
 
 const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn,
-                              describe: describeWorld });
+                              describe: (program) => describeWorld(program, words) });
 const help = createHelp({ dialog: document.getElementById('help'), closer: document.getElementById('help-close') });
 const settings = createSettings(document.getElementById('screen-only'));
 const runner = createRunner({
@@ -83,7 +83,7 @@ function openedNote({ passes, keys, hasTime, otherKeys }) {
 
 // The world in words on the status line, for whoever asks.
 function describe() {
-  legend.say(describeWorld(runner.program));
+  legend.say(describeWorld(runner.program, words));
 }
 
 // A key for the program, typed or pressed in the legend: into the keyboard
