@@ -13,6 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { openTab } from './chromium_tabs.mjs';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
@@ -461,6 +462,87 @@ describe('assistive technology', () => {
   }
 });
 
+describe('what a screen reader hears', () => {
+  const axe = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+  const violations = async (page) => {
+    if (!await page.evaluate(() => 'axe' in window)) await page.evaluate(axe);
+    const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+    return result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  };
+  const names = ['g Gauges', 't Trails', 'c Body colours', 'f Friction', 'e Erase the world', 's Scatter the bodies',
+                 'p Orbits again', 'h Halt', 'x Exit'];
+  // The legend as the accessibility tree has it: each button's name and whether it is pressed, disabled.
+  const legendTree = async (page) => (await page.locator('#keys').ariaSnapshot()).split('\n').map((line) => {
+    const [, name, states] = /^- button "([^"]*)"(.*)$/.exec(line);
+    return [name, states.includes('[pressed]'), states.includes('[disabled]')];
+  });
+  const tree = (on, disabled = false) => names.map((name) => [name, on.includes(name[0]), disabled]);
+
+  test('the legend\'s names stay fixed, the pressed states follow the switches, the line describes after each command, and axe finds nothing in any state', async () => {
+    const page = await openPage('#time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const states = [];
+    const check = async (what, on, disabled) => {
+      assert.deepEqual(await legendTree(page), tree(on, disabled), what);
+      states.push([what, await violations(page)]);
+    };
+    await check('at start', 'c');
+    await page.keyboard.press('g');
+    await waitForLine(page, /^Gauges on$/);
+    await check('after g', 'gc');
+    assert.match(await page.locator('#aside').textContent(),
+                 /^\. Pass [\d,]+, running\. \d+ of 15 bodies inside the world\. On: gauges and body colours\.$/);
+    assert.match(await page.locator('#line').ariaSnapshot(), /status: "Gauges on ?\. Pass [\d,]+, running\./);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    await check('halted', 'gch');
+    assert.match(await page.locator('#aside').textContent(), /, halted \(h resumes\)\./);
+    await page.click('#describe');
+    await waitForLine(page, /^Pass [\d,]+, halted \(h resumes\)\. \d+ of 15 bodies inside the world\. On: gauges and body colours\.$/);
+    assert.equal(await page.locator('#aside').textContent(), '', 'said once, not twice');
+    await page.keyboard.press('?');
+    await page.waitForFunction(() => document.getElementById('help').open);
+    states.push(['the help open', await violations(page)]);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('x');
+    await waitForLine(page, /^The program has ended/);
+    await check('after x', 'gch', true);
+    assert.deepEqual(states.filter(([, found]) => found.length > 0), [], 'no violation in any state');
+    await page.context().close();
+  });
+
+  test('the description, asked for, is the program\'s own: after the scatter and after a capture', async () => {
+    // The scatter at pass 2 and, through the module in node, the first pass at which a body leaves the world.
+    const { loadScript, loadSite } = await import('./load_page_module.mjs');
+    const module = await loadSite(site);
+    const { describeWorld } = await loadScript(site, 'describe.js');
+    const { words } = await loadScript(site, 'words.js');
+    const link = [['time', '1234.5'], ['keys', '1:t,2:s'], ['passes', '3000']];
+    const { program } = await module.page.startProgram(module.module, { link, secondsSinceMidnight: 0 });
+    program.run(2);
+    let inside = program.exports.bodies_inside();
+    while (program.exports.passes() < 3000 && program.exports.bodies_inside() >= inside) {
+      inside = program.exports.bodies_inside();
+      program.run(1);
+    }
+    const left = program.exports.passes();
+    assert.ok(left < 3000, 'a body leaves the world');
+    for (const pass of [1, 2, left - 1, left]) {
+      const { program: expected } = await module.page.startProgram(module.module, {
+        link: [['time', '1234.5'], ['keys', '1:t,2:s'], ['passes', String(pass)]].filter(([, v]) => pass > 1 || v !== '1:t,2:s'),
+        secondsSinceMidnight: 0,
+      });
+      while (expected.run(1 << 16) && !expected.held());
+      const page = await openPage(`#time=1234.5${pass > 1 ? '&keys=1:t,2:s' : ''}&passes=${pass}`);
+      await waitForLine(page, /^Held at pass/);
+      await page.keyboard.press('d');
+      const said = describeWorld(expected, words);
+      await waitForLine(page, exactLine(said));
+      await page.context().close();
+    }
+  });
+});
+
 describe('halted, the page is idle', () => {
   test('no pass and under 2 % of a core in 2 s of halt; a key or a legend press wakes it', async (t) => {
     const page = await openPage('?time=3000');
@@ -497,6 +579,49 @@ describe('halted, the page is idle', () => {
     const params = await copiedLink(page);
     assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, Number(params.get('passes')))), 'halted twice');
     await page.context().close();
+  });
+});
+
+describe('hidden behind another tab', () => {
+  test('no pass in 2 s hidden; shown again the run goes on to gravbox-replay\'s picture', async (t) => {
+    const server = await startServer(site);
+    const tab = await openTab(`${server.origin}/#time=3000`, scratch);
+    try {
+      const wait = async (expression, what) => {
+        for (const end = Date.now() + 20000; !await tab.evaluate(expression);) {
+          if (Date.now() > end) throw new Error(`waited 20 s for ${what}`);
+          await new Promise((resolve) => setTimeout(resolve, 40));
+        }
+      };
+      const counted = "Number(document.getElementById('passes').textContent.replace(/\\D/g, ''))";
+      await wait(`${counted} > 0`, 'the first pass');
+      await tab.hide();
+      await wait("document.visibilityState === 'hidden'", 'the tab hidden');
+      // The counter is written in frames, which a hidden tab does not get; the description says the pass.
+      const described = "(document.getElementById('describe').click(), "
+        + "Number(/^Pass ([\\d,]+)/.exec(document.getElementById('said').textContent)[1].replace(/,/g, '')))";
+      const first = await tab.evaluate(described);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const hidden = await tab.evaluate(described) - first;
+      t.diagnostic(`chromium: ${hidden} passes in 2 s hidden, at pass ${first}`);
+      assert.equal(hidden, 0, 'no pass while hidden');
+      await tab.show();
+      await wait("document.visibilityState === 'visible'", 'the tab shown');
+      await wait(`${counted} > ${first + 1000}`, 'passes again');
+      await tab.evaluate("document.querySelector('#keys [data-key=\"h\"]').click()");
+      await wait("document.getElementById('said').textContent === 'Halted'", 'the halt');
+      await tab.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))');
+      const url = await tab.evaluate("document.getElementById('screen').toDataURL('image/png')");
+      await tab.evaluate("document.getElementById('copy').click()");
+      await wait("document.getElementById('link').value !== ''", 'the link');
+      const params = new URLSearchParams(new URL(await tab.evaluate("document.getElementById('link').value")).hash.slice(1));
+      assert.deepEqual(params.get('keys').split(',').map((k) => k.split(':')[1]), ['h']);
+      assertSamePixels(decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba,
+                       replayPicture(replayArgsOf(params, Number(params.get('passes')))), 'hidden, shown, halted');
+    } finally {
+      tab.close();
+      server.stop();
+    }
   });
 });
 
@@ -614,6 +739,46 @@ describe('sessions as files', () => {
     await page.waitForTimeout(200);
     assert.equal(await passes(page), 3000, 'the run before it is still held there');
     assert.ok(await page.locator('#goon').isVisible());
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('the page says what happens', () => {
+  test('Go on on a run held while halted says that h resumes it', async () => {
+    const page = await openPage('#time=1234.5&passes=500&keys=10:h', { width: 1280, height: 800 });
+    await waitForLine(page, /^Held at pass 500, where the run ends/);
+    await page.click('#goon');
+    await waitForLine(page, /^Gone on past the hold, but the run is halted: h resumes it\.$/);
+    await page.waitForTimeout(300);
+    assert.equal(await passes(page), 500, 'halted still');
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Running$/);
+    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 600);
+    await page.context().close();
+  });
+
+  test('Open run says what it does with an empty file, passes beyond a day and keys that are no command; a byte-order mark is skipped', async () => {
+    const page = await openPage('?time=2500.5', { width: 1280, height: 800 });
+    await started(page);
+    const open = async (name, contents) => {
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#open')]);
+      await chooser.setFiles({ name, mimeType: 'text/plain', buffer: Buffer.from(contents) });
+    };
+    const runsOn = (from) => page.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n, from);
+    await open('empty.txt', '');
+    await waitForLine(page, /^The file holds no time, passes or keys: it runs as a fresh start-up on the time of day\.$/);
+    await runsOn(1000);
+    await open('far.txt', '# far beyond\npasses 99999999999999\n');
+    await waitForLine(page, /^The file's run holds at pass 99,999,999,999,999, more than the page runs in a day: it starts from the beginning and runs on, taking your keys\.$/);
+    await runsOn(1000);
+    await open('others.txt', 'time 1234.5\npasses 300\n5:z 7:Q 9:t 9:up\n');
+    await waitForLine(page, /^Held at pass 300, where the run ends: a key or Go on runs on from there\. 3 keys are no command \(5:z, 7:Q, and 9:up\): kept, and the program does nothing with them\.$/);
+    assertSamePixels(await canvasPixels(page), replayPicture(['--time', '1234.5', '--passes', '300', '5:z', '7:Q', '9:t', '9:up']),
+                     'the keys that are no command taken, and nothing done');
+    await open('marked.txt', '\uFEFFtime 1234.5\npasses 200\n10:t\n');
+    await waitForLine(page, /^Held at pass 200, where the run ends: a key or Go on runs on from there\.$/);
+    assertSamePixels(await canvasPixels(page), replayPicture(['--time', '1234.5', '--passes', '200', '10:t']), 'a file with a byte-order mark');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });

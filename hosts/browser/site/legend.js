@@ -34,7 +34,7 @@ export function createLegend({ buttons, line, again, goOn, describe }) {
   // Both parts in one go, so that a screen reader reads the message once.
   const say = (text, unseen = '') => {
     said.textContent = text;
-    aside.textContent = unseen === '' ? '' : ` ${unseen}`;
+    aside.textContent = unseen === '' ? '' : `${/[.:!?]$/.test(text) ? '' : '.'} ${unseen}`;
   };
 
   return {
