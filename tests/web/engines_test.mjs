@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { engineNames, launch } from './engines.mjs';
+import { keysLayout } from './layout_probe.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 import { startServer } from './site_server.mjs';
 
@@ -284,6 +285,25 @@ for (const engine of engines) {
         await page.evaluate(() => localStorage.clear());
         await page.close();
       }
+    });
+
+    test('on phones and windows of every size the nine keys and the screen are in view together, none under the status line', async (t) => {
+      const sizes = [[844, 390], [568, 320], [320, 568], [390, 844], [768, 1024], [1024, 768]];
+      const found = [];
+      for (const [width, height] of sizes) {
+        const page = await browser.open(`${server.origin}/#time=1234.5&passes=500&keys=10:t`, { width, height, touch: true });
+        await page.waitFor(() => /^Held at pass 500/.test(document.getElementById('said').textContent), null, { what: 'the hold' });
+        const [innerWidth, innerHeight] = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+        if (innerWidth !== width || innerHeight !== height) {
+          t.diagnostic(`${engine}: a window of ${width} x ${height} gave a page of ${innerWidth} x ${innerHeight}; left out`);
+        } else {
+          const { scale, ...layout } = await page.evaluate(keysLayout);
+          found.push([`${width} x ${height}`, layout, scale >= 0.45]);
+        }
+        await page.close();
+      }
+      assert.ok(found.length >= 4, 'most sizes reachable');
+      assert.deepEqual(found, found.map(([size]) => [size, { scrolled: 0, keysOutOfView: '', underTheLine: [], screenInView: true }, true]));
     });
 
     test('the controls are in the page\'s own font, not the engine\'s', async () => {

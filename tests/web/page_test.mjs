@@ -10,10 +10,11 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openTab } from './chromium_tabs.mjs';
+import { keysLayout } from './layout_probe.mjs';
 import { launchChromium, openPage as openSitePage } from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
@@ -337,7 +338,11 @@ describe('every screen size', () => {
         const box = (e) => e.getBoundingClientRect();
         const screen = box(document.getElementById('screen'));
         const stage = box(document.getElementById('stage'));
+        // A bar that scrolls sideways (with its shadow) holds what lies past the edge.
+        const bar = document.getElementById('bar');
+        const scrolls = (e) => bar.contains(e) && bar.scrollWidth > bar.clientWidth && getComputedStyle(bar).overflowX === 'auto';
         const outside = [...document.querySelectorAll('button:not([hidden]), select, input:not([hidden]), a, p, h1, h2')]
+          .filter((e) => e.closest('dialog') === null && !scrolls(e))
           .filter((e) => box(e).right > innerWidth + 0.5 || box(e).left < -0.5).map((e) => e.id || e.textContent.slice(0, 20));
         return {
           overflow: document.documentElement.scrollWidth - innerWidth,
@@ -349,6 +354,25 @@ describe('every screen size', () => {
       });
       assert.deepEqual({ ...layout, scale: undefined }, { overflow: 0, outside: [], fits: true, scale: undefined, touch: 'manipulation' });
       assert.ok(layout.scale > 0.3, `the screen at ${layout.scale.toFixed(2)} of its size`);
+      await page.context().close();
+    });
+  }
+});
+
+describe('phones and windows', () => {
+  const sizes = [[844, 390], [568, 320], [320, 568], [390, 844], [768, 1024], [1024, 768]];
+  const folder = process.env.GRAVBOX_LAYOUTS ?? scratch;
+  for (const [width, height] of sizes) {
+    test(`${width} x ${height} (touch): the nine keys and the screen in view together, none under the status line`, async () => {
+      const page = await openPage('#time=1234.5&passes=500&keys=10:t',
+                                  { viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+      await waitForLine(page, /^Held at pass 500/);
+      mkdirSync(folder, { recursive: true });
+      await page.screenshot({ path: path.join(folder, `page-${width}x${height}.png`) });
+      const layout = await page.evaluate(keysLayout);
+      assert.deepEqual({ ...layout, scale: undefined },
+                       { scrolled: 0, keysOutOfView: '', underTheLine: [], screenInView: true, scale: undefined });
+      assert.ok(layout.scale >= 0.45, `the screen at ${layout.scale.toFixed(2)} of its size`);
       await page.context().close();
     });
   }
