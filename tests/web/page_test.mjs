@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openTab } from './chromium_tabs.mjs';
 import { keysLayout } from './layout_probe.mjs';
-import { launchChromium, openPage as openSitePage } from './page_session.mjs';
+import { launchChromium, openPage as openSitePage, origin } from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
@@ -763,6 +763,37 @@ describe('sessions as files', () => {
     await page.waitForTimeout(200);
     assert.equal(await passes(page), 3000, 'the run before it is still held there');
     assert.ok(await page.locator('#goon').isVisible());
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('embedded in another page', () => {
+  test('in a 640 x 560 iframe: no scroll bars, the screen at scale 1, a legend tap works, and a link to the full page', async () => {
+    const page = await openSitePage(browser, site, '', { viewport: { width: 800, height: 700 } });
+    // A page of another's with the iframe, as the README gives it.
+    await page.setContent(`<iframe src="${origin}/#embed&time=1234.5&passes=500&keys=10:t" width="640" height="560"
+      title="gravbox" allow="fullscreen; clipboard-write"></iframe>`);
+    const frame = page.frameLocator('iframe');
+    const inner = () => page.frames().find((f) => f.url().includes('embed'));
+    for (let i = 0; i < 200 && !inner(); ++i) await page.waitForTimeout(50);
+    await inner().waitForFunction(() => /^Held at pass 500/.test(document.getElementById('said').textContent));
+    const layout = await inner().evaluate(() => {
+      const root = document.documentElement;
+      const box = (e) => e.getBoundingClientRect();
+      return {
+        scrolls: [root.scrollWidth > root.clientWidth, root.scrollHeight > root.clientHeight],
+        screen: [box(document.getElementById('screen')).width, box(document.getElementById('screen')).height],
+        keysShown: [...document.querySelectorAll('#keys button')].filter((k) => box(k).bottom <= innerHeight && box(k).width > 0).length,
+        full: [document.getElementById('full-page').getAttribute('href'), document.getElementById('full-page').target],
+      };
+    });
+    assert.deepEqual(layout, {
+      scrolls: [false, false], screen: [640, 480], keysShown: 9,
+      full: [`${origin}/#time=1234.5&passes=500&keys=10%3At`, '_blank'],
+    });
+    await frame.locator('#keys [data-key="g"]').click();
+    await inner().waitForFunction(() => document.querySelector('[data-key="g"]').getAttribute('aria-pressed') === 'true');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });

@@ -10,6 +10,7 @@ import { createHelp } from './help.js';
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
+import { splitLink } from './page_parameters.js';
 import { screenHeight, screenWidth, startProgram } from './program.js';
 import { createRunner } from './runner.js';
 import { createSettings } from './settings.js';
@@ -48,6 +49,9 @@ function secondsSinceMidnight() {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
 }
+
+// The link's parameters for the program: all but the page's own.
+const programLink = () => splitLink(linkParameters(location)).program;
 
 // A run: a link's, or a run file's when one is given. One that is refused
 // leaves the run before it going.
@@ -132,7 +136,7 @@ for (const button of legendKeys) {
 // The screen's room changes with the window, full screen, and the bar's
 // lines (the link box comes and goes).
 new ResizeObserver(fit).observe(stage);
-window.addEventListener('hashchange', () => start({ link: linkParameters(location) }));
+window.addEventListener('hashchange', () => start({ link: programLink() }));
 again.addEventListener('click', () => {
   // A fresh start-up on the time of day, without the link's keys.
   leaveLink();
@@ -147,6 +151,22 @@ document.getElementById('full').addEventListener('click', () => stage.requestFul
 document.getElementById('describe').addEventListener('click', describe);
 document.getElementById('help-open').addEventListener('click', () => help.show());
 
+// The embed form, for an iframe on another page: the screen, the legend in
+// a row and a link to the full page, which opens on its own.
+function embed() {
+  if (!splitLink(linkParameters(location)).page.has('embed')) return;
+  document.documentElement.classList.add('embedded');
+  const full = document.getElementById('full-page');
+  const address = new URL(location.href);
+  const fragment = address.hash.replace(/^#/, '');
+  const kept = [...new URLSearchParams(fragment !== '' ? fragment : address.search)].filter(([name]) => name !== 'embed');
+  if (fragment !== '') address.hash = new URLSearchParams(kept).toString();
+  else address.search = new URLSearchParams(kept).toString();
+  full.href = address.href;
+  full.hidden = false;
+}
+embed();
+
 // After one visit the page works offline (offline.js), where the browser lets a page keep its files.
 navigator.serviceWorker?.register('offline.js').catch(() => {});
 
@@ -154,5 +174,5 @@ fit();
 fetch('gravbox.wasm')
   .then((response) => response.arrayBuffer())
   .then((bytes) => WebAssembly.compile(bytes))
-  .then((compiled) => { module = compiled; return start({ link: linkParameters(location) }); })
+  .then((compiled) => { module = compiled; return start({ link: programLink() }); })
   .catch((e) => legend.say(`gravbox could not load: ${e.message}; reload the page`));

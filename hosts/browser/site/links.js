@@ -1,5 +1,6 @@
 // Links and files: the run a link carries, a link to the moment on the
 // screen, and a session saved as a run file or one played from a file.
+import { pageFragment } from './page_parameters.js';
 
 // The run a link carries: its fragment (#time=…&keys=…&passes=…), which no
 // server sees, or else its query, the older form.
@@ -8,9 +9,10 @@ export function linkParameters(location) {
   return [...new URLSearchParams(fragment !== '' ? fragment : location.search)];
 }
 
-// The page's address without the link's run, once the run is no longer the link's.
+// The page's address without the link's run, once the run is no longer the
+// link's; the page's own parameters (embed, lang) stay.
 export function leaveLink() {
-  history.replaceState(null, '', location.pathname);
+  history.replaceState(null, '', location.pathname + pageFragment(location));
 }
 
 // The bar's Copy link, Save run and Open run: `runner` holds the run,
