@@ -32,6 +32,7 @@ namespace {
 BrowserHost page;
 LinkReader linkReader;
 std::optional<Run> fileRun;  // a run file's run, which start takes instead of the link's
+RunFileRefusal fileRefusal;  // where a refused run file went wrong
 
 // Text both ways: a link's parameters in, a report line out.
 constexpr int textCapacity = 1 << 20;
@@ -129,9 +130,28 @@ PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 
 PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
   Run run;
   std::string error;
-  if (!readRunFile(std::string_view(text, length), run, error)) return writeText(error);
+  if (!readRunFile(std::string_view(text, length), run, error, fileRefusal)) return writeText(error);
   fileRun = std::move(run);
   return 0;
+}
+
+// The last refusal, of a link or of a run file, as the page words it in its
+// own language, into the text: "link", the parameter its line starts with
+// (or nothing), or "file", its line and column; then the wording's kind and
+// values; all between tabs. Its length.
+PAGE_EXPORT("refusal_parts") int refusalParts() {
+  std::string parts;
+  const Wording* wording = nullptr;
+  if (fileRefusal.line > 0) {
+    parts = "file\t" + std::to_string(fileRefusal.line) + "\t" + std::to_string(fileRefusal.column);
+    wording = &fileRefusal.wording;
+  } else {
+    parts = "link\t" + std::string(linkReader.within());
+    wording = &linkReader.wording();
+  }
+  parts.append("\t").append(wording->kind);
+  for (const std::string& value : wording->values) parts.append("\t").append(value);
+  return writeText(parts);
 }
 
 // What the run file just read holds, so that the page can say what it will

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { engineNames, launch } from './engines.mjs';
 import { keysLayout } from './layout_probe.mjs';
+import { loadScript } from './load_page_module.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 import { startServer } from './site_server.mjs';
 
@@ -142,7 +143,7 @@ for (const engine of engines) {
       const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 900 });
       await running(page);
       const before = await switches(page);
-      const order = ['#screen', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
+      const order = ['#screen', '#language', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
                      '#pace', '#again', '#copy', '#save', '#open', '#full', '#describe', '#help-open'];
       // What is typed at some of the stops.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
@@ -304,6 +305,32 @@ for (const engine of engines) {
       }
       assert.ok(found.length >= 4, 'most sizes reachable');
       assert.deepEqual(found, found.map(([size]) => [size, { scrolled: 0, keysOutOfView: '', underTheLine: [], screenInView: true }, true]));
+    });
+
+    test('with lang=de, fr or es no English word of the catalogue is left in the page\'s text, labels and titles, and the screen is gravbox-replay\'s', async () => {
+      const { english } = await loadScript(site, 'words.js');
+      const englishWords = [...Object.values(english.page), ...Object.values(english.commands),
+                            ...Object.values(english).filter((entry) => typeof entry === 'string' && entry.length > 2)];
+      const picture = replayPicture(['--time', '1234.5', '--passes', '300', '10:t', '20:g']);
+      for (const code of ['de', 'fr', 'es']) {
+        const page = await browser.open(`${server.origin}/#lang=${code}&time=1234.5&passes=300&keys=10:t,20:g`);
+        await page.waitFor(() => document.getElementById('said').textContent !== ''
+                                 && /\b300\b/.test(document.getElementById('passes').textContent), null, { what: 'the hold' });
+        await frames(page);
+        const shown = await page.evaluate(() => ({
+          language: document.documentElement.lang,
+          pieces: [document.title, ...[...document.body.querySelectorAll('*')].flatMap((e) => [
+            ...[...e.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent.trim()),
+            e.getAttribute('aria-label') ?? '', e.getAttribute('title') ?? ''])].filter((text) => text !== ''),
+        }));
+        assert.equal(shown.language, code);
+        const whole = shown.pieces.join('\n');
+        const left = englishWords.filter((text) => shown.pieces.includes(text) || (text.length >= 12 && whole.includes(text)));
+        assert.deepEqual(left, [], `${code}: English left`);
+        assertSamePixels(await page.canvasPixels(), picture, `the screen in ${code}`);
+        assert.deepEqual(await page.errors(), []);
+        await page.close();
+      }
     });
 
     test('the controls are in the page\'s own font, not the engine\'s', async () => {

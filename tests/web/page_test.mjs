@@ -412,7 +412,7 @@ describe('the keyboard alone', () => {
   test('Tab walks every control in order and back to the screen; letters act wherever the focus is', async () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
-    const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
+    const order = ['screen', 'language', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
                    'pace', 'again', 'copy', 'save', 'open', 'full', 'describe', 'help-open'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
@@ -794,6 +794,40 @@ describe('embedded in another page', () => {
     });
     await frame.locator('#keys [data-key="g"]').click();
     await inner().waitForFunction(() => document.querySelector('[data-key="g"]').getAttribute('aria-pressed') === 'true');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('in the visitor\'s language', () => {
+  test('the browser\'s language picks the catalogue; the chooser\'s choice outlives a reload; a link\'s lang= wins for its visit', async () => {
+    const page = await openPage('#time=1234.5&passes=200&keys=5:q',
+                                { viewport: { width: 1280, height: 800 }, locale: 'fr-FR' });
+    await waitForLine(page, /^Tenue à la passe 200, où la partie finit/);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'fr');
+    assert.equal(await page.locator('#language').inputValue(), 'fr');
+    assert.equal(await page.locator('#help-open').textContent(), 'Aide');
+    await page.selectOption('#language', 'es');
+    await page.waitForFunction(() => document.documentElement.lang === 'es');
+    assert.equal(await page.locator('#keys [data-key="g"]').getAttribute('title'), 'indicadores de rumbo sí o no');
+    await page.keyboard.press('d');
+    await waitForLine(page, /^Pasada 200, retenida en la última pasada de la partida\. 15 de 15 cuerpos dentro del mundo\./);
+    await page.keyboard.press('?');
+    await page.waitForFunction(() => document.getElementById('help').open);
+    assert.equal(await page.locator('#help-keys tbody tr').first().textContent(), 'gindicadores de rumbo sí o no');
+    await page.keyboard.press('Escape');
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.lang === 'es');
+    await waitForLine(page, /^Retenida en la pasada 200/);
+    await page.goto(`${origin}/#lang=de&time=1234.5&passes=100`);
+    await waitForLine(page, /^Angehalten bei Durchlauf 100, wo der Lauf endet/);
+    assert.equal(await page.locator('#language').inputValue(), 'de');
+    // A refusal, worded by the page from the module's kind and values.
+    await page.goto(`${origin}/#lang=de&passes=10&keys=5:g,11:t`);
+    await waitForLine(page, /^Dieser Link kann nicht laufen: keys: die Taste bei Durchlauf 11 kommt nach dem letzten Durchlauf, 10$/);
+    // Start again leaves the link's run, and keeps the page's own parameters.
+    await page.click('#again');
+    await page.waitForFunction(() => location.hash === '#lang=de');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });

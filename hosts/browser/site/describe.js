@@ -7,10 +7,10 @@ export function describeWorld(program, words) {
   if (!program) return words.notStarted;
   const m = program.exports;
   const on = program.switches();
-  let state = words.running;
-  if (program.ended()) state = words.ended;
-  else if (program.held()) state = words.held;
-  else if (on.h) state = words.halted;
+  let state = words.stateRunning;
+  if (program.ended()) state = words.stateEnded;
+  else if (program.held()) state = words.stateHeld;
+  else if (on.h) state = words.stateHalted;
   return words.described({
     pass: m.passes(),
     state,

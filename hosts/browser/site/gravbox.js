@@ -10,11 +10,12 @@ import { createHelp } from './help.js';
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
+import { chooseLanguage, wordPage, wordRefusal } from './i18n.js';
 import { splitLink } from './page_parameters.js';
 import { screenHeight, screenWidth, startProgram } from './program.js';
 import { createRunner } from './runner.js';
 import { createSettings } from './settings.js';
-import { words } from './words.js';
+import { english, languages, useCatalogue, words } from './words.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -30,6 +31,7 @@ const help = createHelp({ dialog: document.getElementById('help'), closer: docum
 const settings = createSettings(document.getElementById('screen-only'));
 const runner = createRunner({
   canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
+  countText: (pass) => words.passCount(pass),
 });
 const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }) });
 
@@ -62,14 +64,51 @@ async function start({ link = [], runFile = null }) {
   const started = await startProgram(module, { link, runFile, secondsSinceMidnight: secondsSinceMidnight() });
   if (attempt !== opening) return;  // started again meanwhile
   if (started.refused) {
-    legend.say(`This ${runFile === null ? 'link' : 'run file'} cannot be run: ${started.refused}`);
+    const why = wordRefusal(started.refusal, words);
+    legend.say(runFile === null ? words.linkRefused(why) : words.fileRefused(why));
     return;
   }
-  help.fill(started.program.commands().map(([key, , meaning]) => [key, meaning]));
+  commandKeys = started.program.commands().map(([key]) => key);
+  fillHelp();
   legend.begin(started.opened ? openedNote(started.opened) : '');
   links.begin();
   runner.begin(started.program);
 }
+
+// The help's table: the module's commands in their order, in the page's words.
+let commandKeys = [];
+const fillHelp = () => help.fill(commandKeys.map((key) => [key, words.commands[key]]));
+
+// The page in a language of the catalogues; a link's lang= picks it for this
+// visit, the chooser for the visits after.
+const chooser = document.getElementById('language');
+const languageKey = 'gravbox-language';
+async function speak(code) {
+  try {
+    useCatalogue(code === 'en' ? english : (await import(`./words-${code}.js`)).default);
+  } catch {
+    useCatalogue(english);  // a catalogue that cannot load: the page stays in English
+  }
+  wordPage(document, words);
+  chooser.value = words.language;
+  fillHelp();
+}
+chooser.addEventListener('change', () => {
+  try {
+    localStorage.setItem(languageKey, chooser.value);
+  } catch { /* for this visit only */ }
+  speak(chooser.value);
+});
+function storedLanguage() {
+  try {
+    return localStorage.getItem(languageKey);
+  } catch {
+    return null;
+  }
+}
+const linkLanguage = () => splitLink(linkParameters(location)).page.get('lang') ?? null;
+const spoken = speak(chooseLanguage({ link: linkLanguage(), chosen: storedLanguage(), browser: navigator.languages ?? [] },
+                                    languages));
 
 // More passes than the page runs in a day, at the 4 million a second of a fast machine.
 const passesInADay = 4e6 * 86400;
@@ -136,7 +175,10 @@ for (const button of legendKeys) {
 // The screen's room changes with the window, full screen, and the bar's
 // lines (the link box comes and goes).
 new ResizeObserver(fit).observe(stage);
-window.addEventListener('hashchange', () => start({ link: programLink() }));
+window.addEventListener('hashchange', () => {
+  if (linkLanguage() !== null && linkLanguage() !== words.language) speak(chooseLanguage({ link: linkLanguage() }, languages));
+  start({ link: programLink() });
+});
 again.addEventListener('click', () => {
   // A fresh start-up on the time of day, without the link's keys.
   leaveLink();
@@ -174,5 +216,9 @@ fit();
 fetch('gravbox.wasm')
   .then((response) => response.arrayBuffer())
   .then((bytes) => WebAssembly.compile(bytes))
-  .then((compiled) => { module = compiled; return start({ link: programLink() }); })
-  .catch((e) => legend.say(`gravbox could not load: ${e.message}; reload the page`));
+  .then(async (compiled) => {
+    module = compiled;
+    await spoken;
+    return start({ link: programLink() });
+  })
+  .catch((e) => legend.say(words.notLoaded(e.message)));

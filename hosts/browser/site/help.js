@@ -7,9 +7,11 @@ export function createHelp({ dialog, closer }) {
   const rows = dialog.querySelector('#help-keys tbody');
   let returnTo = null;
 
-  // The program's commands, as [key, meaning]: filled once, from the first run's table.
+  // The program's commands, as [key, meaning], in the order of the module's
+  // table; filled again when the words change.
   function fill(commands) {
-    if (rows.childElementCount > 0 || commands.length === 0) return;
+    if (commands.length === 0) return;
+    rows.replaceChildren();
     for (const [key, meaning] of commands) {
       const row = rows.insertRow();
       const cap = document.createElement('kbd');

@@ -4,20 +4,18 @@
 
 import { words } from './words.js';
 
-const switchNames = { g: 'Gauges', t: 'Trails', c: 'Body colours', f: 'Friction' };
-
 // What a command typed on the page changed, for the status line; `on` is
 // which switches are on once its pass has run. A key that is no command says
 // nothing, but for the upper-case commands, which a user may well try.
 export function commandMessage(key, on) {
-  if (key in switchNames) return `${switchNames[key]} ${on[key] ? 'on' : 'off'}`;
+  if (Object.hasOwn(words.switchOn, key)) return on[key] ? words.switchOn[key] : words.switchOff[key];
   switch (key) {
-    case 'h': return on.h ? 'Halted' : 'Running';
-    case 'e': return 'World erased';
-    case 's': return 'Scatter';
-    case 'p': return 'Orbits';
+    case 'h': return on.h ? words.halted : words.running;
+    case 'e': return words.erased;
+    case 's': return words.scattered;
+    case 'p': return words.orbits;
     default:
-      return /^[GTCFESPHX]$/.test(key) ? `${key} is not a command: only lower-case letters count` : null;
+      return /^[GTCFESPHX]$/.test(key) ? words.notACommand(key) : null;
   }
 }
 
@@ -74,10 +72,11 @@ export function createLegend({ buttons, line, again, goOn, describe }) {
       if (shownStop) return;
       shownStop = true;
       if (program.held()) {
-        const held = `Held at pass ${program.exports.passes()}, where the run ends: a key or Go on runs on from there.`;
+        const held = words.heldAt(program.exports.passes());
         say(note === '' ? held : `${held} ${note}`);
       } else {
-        say(program.ending.status === 0 ? 'The program has ended: Start again' : program.ending.line.trim());
+        const { status, failure, line: ended } = program.ending;
+        say(status === 0 ? words.ended : failure !== undefined ? words.stopped(failure) : ended.trim());
         // The legend's buttons are off now: the focus goes on to what is left to do.
         if (document.activeElement === document.body || buttons.includes(document.activeElement)) again.focus();
       }

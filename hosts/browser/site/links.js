@@ -1,6 +1,7 @@
 // Links and files: the run a link carries, a link to the moment on the
 // screen, and a session saved as a run file or one played from a file.
 import { pageFragment } from './page_parameters.js';
+import { words } from './words.js';
 
 // The run a link carries: its fragment (#time=…&keys=…&passes=…), which no
 // server sees, or else its query, the older form.
@@ -25,8 +26,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open }) {
     const url = `${location.origin}${location.pathname}#${program.linkText()}`;
     linkBox.value = url;
     linkBox.hidden = false;
-    navigator.clipboard?.writeText(url).then(() => say('The link to this moment of the run is copied.'),
-                                             () => say('The link to this moment of the run is in the box below.'));
+    navigator.clipboard?.writeText(url).then(() => say(words.copied), () => say(words.inTheBox));
   });
 
   // A session as a file of PASS:KEY items with its time and passes, which
@@ -36,7 +36,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open }) {
     if (!program) return;
     const text = program.runFile();
     if (text === null) {
-      say('This run is too long to save; Copy link still gives it.');
+      say(words.tooLongToSave);
       return;
     }
     const file = document.createElement('a');
@@ -44,7 +44,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open }) {
     file.download = `gravbox-run-${program.exports.passes()}.txt`;
     file.click();
     setTimeout(() => URL.revokeObjectURL(file.href), 0);
-    say(`The run is saved as ${file.download}.`);
+    say(words.savedAs(file.download));
   });
   const openFile = document.getElementById('open-file');
   document.getElementById('open').addEventListener('click', () => openFile.click());

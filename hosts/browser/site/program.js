@@ -23,6 +23,12 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   };
   // The first `length` bytes of the text the module writes its answers into.
   const readText = (length) => decoder.decode(new Uint8Array(memory.buffer, m.text(), length));
+  // A refusal of `length` bytes in the text: its line, and its parts for the
+  // page to word (refusal_parts: where, then the kind and its values).
+  const moduleRefusal = (length) => {
+    const refused = readText(length);
+    return { refused, refusal: { kind: 'module', parts: readText(m.refusal_parts()).split('\t'), english: refused } };
+  };
   const imports = {
     env: {
       ended(status, line) {
@@ -68,10 +74,11 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     const nameBytes = encoder.encodeInto(name, text);
     const valueBytes = encoder.encodeInto(value, text.subarray(nameBytes.written));
     if (nameBytes.read < name.length || valueBytes.read < value.length) {
-      return { refused: `the link is too long: at most ${room} bytes of ${name}` };
+      return { refused: `the link is too long: at most ${room} bytes of ${name}`,
+               refusal: { kind: 'linkTooLong', values: [room, name] } };
     }
     const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
-    if (refusal > 0) return { refused: readText(refusal) };
+    if (refusal > 0) return moduleRefusal(refusal);
   }
   let refusal;
   if (runFile === null) {
@@ -79,11 +86,13 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   } else {
     const bytes = encoder.encode(runFile);
     const room = m.text_capacity();
-    if (bytes.length > room) return { refused: `the file is too long: at most ${room} bytes` };
+    if (bytes.length > room) {
+      return { refused: `the file is too long: at most ${room} bytes`, refusal: { kind: 'fileTooLong', values: [room] } };
+    }
     new Uint8Array(memory.buffer, m.text(), room).set(bytes);
     refusal = m.read_run_file(bytes.length);
   }
-  if (refusal > 0) return { refused: readText(refusal) };
+  if (refusal > 0) return moduleRefusal(refusal);
   // What the file holds, for the page to say what it does with it.
   const opened = runFile === null ? null : {
     passes: m.file_run_passes(),
@@ -112,6 +121,7 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
         if (!(e instanceof ProgramEnded)) {
           ending.status = 1;
           ending.line = `gravbox: the program stopped (${e.message}); start it again`;
+          ending.failure = e.message;
         }
         return false;
       }

@@ -11,7 +11,8 @@ const counterMilliseconds = 100;
 // After each frame's passes `show(program)` brings the rest of the page up
 // to date; `stop(program)` hears, every frame it stays so, that the run has
 // ended or is held at its last pass, once its last screen is on the canvas.
-export function createRunner({ canvas, pace, passCounter, show, stop }) {
+// `countText(pass)` words the pass counter.
+export function createRunner({ canvas, pace, passCounter, show, stop, countText = (pass) => `pass ${pass}` }) {
   const context = canvas.getContext('2d', { alpha: false });
   context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
@@ -37,7 +38,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
     const now = performance.now();
     if (!always && now - counterShownAt < counterMilliseconds) return;
     counterShownAt = now;
-    passCounter.textContent = `pass ${program.exports.passes()}`;
+    passCounter.textContent = countText(program.exports.passes());
   }
 
   function present(always = true) {

@@ -1,23 +1,143 @@
-// The page's words for its help, its description of the world and what it
-// says about a run it opens: one entry a message, a function where the
-// message holds values. Numbers are written in the page's language's form.
-// It imports nothing, so that node's tests load it as it is served.
+// The page's words, one catalogue a language: this file holds the English
+// one and the catalogue in use; words-de.js, words-fr.js and words-es.js the
+// others, each with the same entries. `page` words the page's elements (by
+// their data-w and data-w-label names), `commands` the command table's
+// meanings by key, `refusals` the module's refusals of a link or a run file by
+// their kind; an entry with values is a function. Names (gravbox, the key
+// letters, the parameters of links and the words of run files) stay as they
+// are. It imports nothing, so that node's tests load it as it is served.
 
-const language = 'en';
-const number = (n) => Number(n).toLocaleString(language);
-const list = (items) => new Intl.ListFormat(language, { type: 'conjunction' }).format(items);
+const number = (n) => Number(n).toLocaleString('en');
+const list = (items) => new Intl.ListFormat('en', { type: 'conjunction' }).format(items);
 
-export const words = {
-  switchNames: { g: 'gauges', t: 'trails', c: 'body colours', f: 'friction' },
+export const english = {
+  language: 'en',
+  page: {
+    title: 'gravbox: a gravity sandbox',
+    about: 'Fifteen bodies pull at one another around a heavy centre; one that comes too close is captured, and a new one falls in from outside.',
+    language: 'Language',
+    keysTitle: 'Keys',
+    keysHint: 'Type a key anywhere on the page, or press its button. Only lower-case letters count.',
+    keysHelp: 'is the help.',
+    keyG: 'Gauges',
+    on: 'on',
+    keyT: 'Trails',
+    keyC: 'Body colours',
+    keyF: 'Friction',
+    keyE: 'Erase the world',
+    keyS: 'Scatter the bodies',
+    keyP: 'Orbits again',
+    keyH: 'Halt',
+    keyX: 'Exit',
+    examplesTitle: 'Try',
+    exampleFriction: 'Friction: the orbits spiral in, with trails',
+    exampleScatter: 'A scatter: bodies fall in and are captured',
+    exampleGauges: 'The orbits with their heading gauges',
+    pace: 'Pace',
+    paceFast: 'as fast as possible',
+    pace1000: '1000 passes a frame',
+    pace100: '100 passes a frame',
+    pace10: '10 passes a frame',
+    pace1: '1 pass a frame',
+    again: 'Start again',
+    goOn: 'Go on',
+    copy: 'Copy link',
+    save: 'Save run',
+    open: 'Open run',
+    full: 'Full screen',
+    describe: 'Describe',
+    help: 'Help',
+    fullPage: 'gravbox, the full page',
+    helpKeysCaption: "The program's keys, typed on the page or pressed in the legend",
+    helpKey: 'Key',
+    helpWhat: 'What it does',
+    helpOtherKeys: 'Only lower-case letters count; the program takes any other key and does nothing with it.',
+    helpPageKeys: "The page's own keys",
+    helpThisHelp: 'this help',
+    helpDescribeKey: 'the world in words on the status line: the pass, whether the program runs, the bodies inside the world, the switches that are on',
+    helpTab: 'move the focus through the screen, the legend and the controls; the program never gets them',
+    helpEscape: 'closes this help, back where you were',
+    helpWhere: 'Where keys act',
+    screenOnly: 'Keys act only while the screen has the focus',
+    helpWhereText: "Off (as it starts), keys typed anywhere on the page go to the program. On, only those typed on the screen do, for speech input and for typing on the page without meaning the program; the legend's buttons work either way. The browser remembers the choice.",
+    helpControls: "The page's controls",
+    helpPace: 'as fast as possible, or a number of passes a frame; the passes are the same at every pace',
+    helpAgain: 'a fresh start-up on the time of day',
+    helpGoOn: "shows while a link's or a file's run is held at its last pass, and runs on from there",
+    helpCopy: 'a link to the moment on the screen: its time, its keys and the pass it shows',
+    helpFiles: 'the run as a text file that gravbox-replay --keys reads, and such a file played here',
+    helpFull: 'the screen alone; keys still reach it',
+    helpAs: 'as',
+    helpLanguage: "the page's words in English, German, French or Spanish; lang=de (en, fr, es) in a link does the same",
+    helpHidden: 'While the page is hidden, behind another tab or minimised, it runs no pass; it goes on where it was when shown again.',
+    close: 'Close',
+    screenLabel: "gravbox's screen: the bodies in their square world, the heading gauges and the switch panel",
+    linkLabel: 'Link to this moment of the run',
+  },
+
+  // The command table's meanings, as the module's own table has them.
+  commands: {
+    g: 'heading gauges on or off', t: 'trails on or off', c: 'body colours on or off', f: 'friction on or off',
+    e: 'erase the world', s: 'scatter: a random arrangement of the bodies', p: 'orbits: the start-up arrangement',
+    h: 'halt or resume', x: 'exit',
+  },
+
+  // What a command typed changed, for the status line.
+  switchOn: { g: 'Gauges on', t: 'Trails on', c: 'Body colours on', f: 'Friction on' },
+  switchOff: { g: 'Gauges off', t: 'Trails off', c: 'Body colours off', f: 'Friction off' },
+  halted: 'Halted',
+  running: 'Running',
+  erased: 'World erased',
+  scattered: 'Scatter',
+  orbits: 'Orbits',
+  notACommand: (key) => `${key} is not a command: only lower-case letters count`,
+  heldAt: (pass) => `Held at pass ${pass}, where the run ends: a key or Go on runs on from there.`,
+  ended: 'The program has ended: Start again',
+  passCount: (pass) => `pass ${pass}`,
+
+  // The bar's links and files.
+  copied: 'The link to this moment of the run is copied.',
+  inTheBox: 'The link to this moment of the run is in the box below.',
+  tooLongToSave: 'This run is too long to save; Copy link still gives it.',
+  savedAs: (name) => `The run is saved as ${name}.`,
+  linkRefused: (why) => `This link cannot be run: ${why}`,
+  fileRefused: (why) => `This run file cannot be run: ${why}`,
+  notLoaded: (why) => `gravbox could not load: ${why}; reload the page`,
+  stopped: (why) => `gravbox: the program stopped (${why}); start it again`,
+  linkTooLong: (room, name) => `the link is too long: at most ${room} bytes of ${name}`,
+  fileTooLong: (room) => `the file is too long: at most ${room} bytes`,
+
+  // The module's refusals, by kind; a value the module quotes comes quoted.
+  refusals: {
+    notANumber: (name, value) => `${name}: ${value} is not a number`,
+    outOfRange: (name, value) => `${name}: ${value} is out of range`,
+    notATimeOfDay: (name, value) => `${name}: ${value} is not a time of day (0 <= SECONDS < 86400)`,
+    notAWholeNumber: (name, value) => `${name}: ${value} is not a whole number`,
+    belowOne: (name, value) => `${name}: ${value} is below 1`,
+    notPassKey: (event) => `event ${event} is not PASS:KEY`,
+    passNotAWholeNumber: (event) => `event ${event}: the pass is not a whole number`,
+    passBelowOne: (event) => `event ${event}: the pass is below 1`,
+    unknownKey: (event, key, names) => `event ${event}: unknown key ${key}; a key is a printable character or one of ${names}`,
+    keyAfterLastPass: (pass, last) => `key at pass ${number(pass)} comes after the last pass, ${number(last)}`,
+    givenTwice: (name) => `${name} given twice`,
+    needsSeconds: (name) => `${name} needs a number of seconds`,
+    needsWholeNumber: (name) => `${name} needs a whole number`,
+    unknownParameter: (name) => `unknown parameter ${name}`,
+    standsAlone: (name) => `${name} stands at the start of a line of its own`,
+    followsValue: (extra, name) => `${extra} follows the ${name}; its line holds one value`,
+  },
+  inParameter: (name, why) => `${name}: ${why}`,
+  atPlace: (line, column, why) => `line ${number(line)}, column ${number(column)}: ${why}`,
 
   // The description of the world.
+  switchNames: { g: 'gauges', t: 'trails', c: 'body colours', f: 'friction' },
   described: ({ pass, state, inside, bodies, on }) =>
     `Pass ${number(pass)}, ${state}. ${number(inside)} of ${number(bodies)} bodies inside the world. `
     + (on.length === 0 ? 'No switch on.' : `On: ${list(on)}.`),
-  running: 'running',
-  halted: 'halted (h resumes)',
-  held: 'held at the run\'s last pass',
-  ended: 'the program has ended',
+  stateRunning: 'running',
+  stateHalted: 'halted (h resumes)',
+  stateHeld: 'held at the run\'s last pass',
+  stateEnded: 'the program has ended',
   notStarted: 'The program has not started yet.',
 
   // Go on, when the run it goes on with is halted.
@@ -33,3 +153,15 @@ export const words = {
     `${count === 1 ? 'One key is' : `${number(count)} keys are`} no command `
     + `(${list(count > shown.length ? [...shown, '…'] : shown)}): kept, and the program does nothing with them.`,
 };
+
+// The catalogue in use: English until the page picks another.
+export const words = { ...english };
+
+// The languages there are catalogues for, by code, each in its own name.
+export const languages = { en: 'English', de: 'Deutsch', fr: 'Français', es: 'Español' };
+
+// Makes `catalogue` the one in use: every module that reads `words` reads it from now on.
+export function useCatalogue(catalogue) {
+  for (const key of Object.keys(words)) delete words[key];
+  Object.assign(words, catalogue);
+}
