@@ -896,10 +896,15 @@ describe('offline and installable', () => {
       });
       assert.equal(manifest.type, 'application/manifest+json');
       assert.equal(manifest.body.theme_color, '#000000');
-      for (const icon of manifest.body.icons) {
-        const response = await page.request.get(new URL(icon.src, `${server.origin}/`).href);
-        assert.equal(decodePng(await response.body()).width, Number(icon.sizes.split('x')[0]), icon.src);
+      for (const picture of [...manifest.body.icons, ...manifest.body.screenshots]) {
+        const response = await page.request.get(new URL(picture.src, `${server.origin}/`).href);
+        const { width, height } = decodePng(await response.body());
+        assert.equal(`${width}x${height}`, picture.sizes, picture.src);
       }
+      // An icon big enough for a splash screen, one a launcher may mask, and a picture for each form.
+      assert.deepEqual(manifest.body.icons.filter((icon) => icon.sizes === '512x512').map((icon) => icon.purpose ?? 'any'),
+                       ['any', 'maskable']);
+      assert.deepEqual(manifest.body.screenshots.map((picture) => picture.form_factor), ['wide', 'narrow']);
       assert.deepEqual(failed, [], 'no favicon.ico or other request fails');
       const cdp = await context.newCDPSession(page);
       // A test's context is off the record, where Chromium installs nothing; any other reason counts.

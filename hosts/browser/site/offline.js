@@ -9,7 +9,7 @@ const siteFiles = [
   'gravbox.css',
   'gravbox.wasm', 'gravbox.webmanifest',
   'icons/gravbox-16.png', 'icons/gravbox-32.png', 'icons/gravbox-48.png', 'icons/gravbox-64.png',
-  'icons/gravbox-128.png', 'icons/gravbox-256.png',
+  'icons/gravbox-128.png', 'icons/gravbox-256.png', 'icons/gravbox-512.png', 'icons/gravbox-maskable-512.png',
 ];
 
 self.addEventListener('install', (event) => {
