@@ -467,7 +467,8 @@ describe('the keyboard alone', () => {
 
 describe('assistive technology', () => {
   const axe = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
-  for (const [what, query, options] of [['a running page', '?time=3000', undefined], ['a held link on a phone', '#time=3000&passes=500&keys=10:g', phone]]) {
+  for (const [what, query, options] of [['a running page', '?time=3000', undefined], ['a held link on a phone', '#time=3000&passes=500&keys=10:g', phone],
+                                        ['the page in German', '#lang=de&time=3000', undefined], ['the embed form', '#embed&time=3000', { width: 640, height: 560 }]]) {
     test(`axe finds no violation on ${what}`, async () => {
       const page = await openPage(query, options);
       await started(page);

@@ -175,8 +175,10 @@ for (const button of legendKeys) {
 // The screen's room changes with the window, full screen, and the bar's
 // lines (the link box comes and goes).
 new ResizeObserver(fit).observe(stage);
-window.addEventListener('hashchange', () => {
-  if (linkLanguage() !== null && linkLanguage() !== words.language) speak(chooseLanguage({ link: linkLanguage() }, languages));
+window.addEventListener('hashchange', async () => {
+  // A link's other language first, so that the run's words are in it.
+  const code = linkLanguage();
+  if (code !== null && code !== words.language) await speak(chooseLanguage({ link: code }, languages));
   start({ link: programLink() });
 });
 again.addEventListener('click', () => {

@@ -35,6 +35,9 @@ export function createHelp({ dialog, closer }) {
       if (dialog.open) return;
       returnTo = document.activeElement;
       dialog.showModal();
+      // The dialog itself takes the focus, so that it opens at its top and is read from there.
+      dialog.focus();
+      dialog.scrollTop = 0;
     },
   };
 }
