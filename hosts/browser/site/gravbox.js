@@ -4,18 +4,22 @@
 // program.js the module's face, runner.js the passes and frames, legend.js
 // the legend and the status line, links.js links and run files, keys.js the
 // translation of keydowns, help.js the help, settings.js where keys act,
-// describe.js the world in words, words.js the page's words.
+// describe.js the world in words, words.js and words-LANG.js the page's words,
+// language.js which of them, i18n.js the page worded, embed.js the embed form,
+// page_parameters.js the link's parameters that are the page's.
 import { describeWorld } from './describe.js';
+import { embedIfAsked } from './embed.js';
 import { createHelp } from './help.js';
+import { wordRefusal } from './i18n.js';
 import { programKey } from './keys.js';
+import { createLanguage } from './language.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
-import { chooseLanguage, wordPage, wordRefusal } from './i18n.js';
 import { splitLink } from './page_parameters.js';
 import { screenHeight, screenWidth, startProgram } from './program.js';
 import { createRunner } from './runner.js';
 import { createSettings } from './settings.js';
-import { english, languages, useCatalogue, words } from './words.js';
+import { words } from './words.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -79,36 +83,7 @@ async function start({ link = [], runFile = null }) {
 let commandKeys = [];
 const fillHelp = () => help.fill(commandKeys.map((key) => [key, words.commands[key]]));
 
-// The page in a language of the catalogues; a link's lang= picks it for this
-// visit, the chooser for the visits after.
-const chooser = document.getElementById('language');
-const languageKey = 'gravbox-language';
-async function speak(code) {
-  try {
-    useCatalogue(code === 'en' ? english : (await import(`./words-${code}.js`)).default);
-  } catch {
-    useCatalogue(english);  // a catalogue that cannot load: the page stays in English
-  }
-  wordPage(document, words);
-  chooser.value = words.language;
-  fillHelp();
-}
-chooser.addEventListener('change', () => {
-  try {
-    localStorage.setItem(languageKey, chooser.value);
-  } catch { /* for this visit only */ }
-  speak(chooser.value);
-});
-function storedLanguage() {
-  try {
-    return localStorage.getItem(languageKey);
-  } catch {
-    return null;
-  }
-}
-const linkLanguage = () => splitLink(linkParameters(location)).page.get('lang') ?? null;
-const spoken = speak(chooseLanguage({ link: linkLanguage(), chosen: storedLanguage(), browser: navigator.languages ?? [] },
-                                    languages));
+const language = createLanguage({ chooser: document.getElementById('language'), worded: fillHelp });
 
 // More passes than the page runs in a day, at the 4 million a second of a fast machine.
 const passesInADay = 4e6 * 86400;
@@ -120,7 +95,9 @@ function openedNote({ passes, keys, hasTime, otherKeys }) {
   const notes = [];
   if (passes === 0 && keys === 0 && !hasTime) notes.push(words.emptyFile);
   if (passes > passesInADay) notes.push(words.beyondReach(passes));
-  if (otherKeys.length > 0) notes.push(words.otherKeys({ shown: otherKeys.slice(0, otherKeysShown), count: otherKeys.length }));
+  if (otherKeys.length > 0) {
+    notes.push(words.otherKeys({ shown: otherKeys.slice(0, otherKeysShown), count: otherKeys.length }));
+  }
   return notes.join(' ');
 }
 
@@ -176,9 +153,7 @@ for (const button of legendKeys) {
 // lines (the link box comes and goes).
 new ResizeObserver(fit).observe(stage);
 window.addEventListener('hashchange', async () => {
-  // A link's other language first, so that the run's words are in it.
-  const code = linkLanguage();
-  if (code !== null && code !== words.language) await speak(chooseLanguage({ link: code }, languages));
+  await language.followLink();  // first, so that the run's words are in it
   start({ link: programLink() });
 });
 again.addEventListener('click', () => {
@@ -195,21 +170,7 @@ document.getElementById('full').addEventListener('click', () => stage.requestFul
 document.getElementById('describe').addEventListener('click', describe);
 document.getElementById('help-open').addEventListener('click', () => help.show());
 
-// The embed form, for an iframe on another page: the screen, the legend in
-// a row and a link to the full page, which opens on its own.
-function embed() {
-  if (!splitLink(linkParameters(location)).page.has('embed')) return;
-  document.documentElement.classList.add('embedded');
-  const full = document.getElementById('full-page');
-  const address = new URL(location.href);
-  const fragment = address.hash.replace(/^#/, '');
-  const kept = [...new URLSearchParams(fragment !== '' ? fragment : address.search)].filter(([name]) => name !== 'embed');
-  if (fragment !== '') address.hash = new URLSearchParams(kept).toString();
-  else address.search = new URLSearchParams(kept).toString();
-  full.href = address.href;
-  full.hidden = false;
-}
-embed();
+embedIfAsked(document.getElementById('full-page'));
 
 // After one visit the page works offline (offline.js), where the browser lets a page keep its files.
 navigator.serviceWorker?.register('offline.js').catch(() => {});
@@ -220,7 +181,7 @@ fetch('gravbox.wasm')
   .then((bytes) => WebAssembly.compile(bytes))
   .then(async (compiled) => {
     module = compiled;
-    await spoken;
+    await language.ready;
     return start({ link: programLink() });
   })
   .catch((e) => legend.say(words.notLoaded(e.message)));

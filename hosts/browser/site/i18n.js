@@ -17,7 +17,9 @@ export function wordPage(root, words) {
   for (const element of root.querySelectorAll('[data-w-label]')) {
     element.setAttribute('aria-label', words.page[element.dataset.wLabel]);
   }
-  for (const button of root.querySelectorAll('#keys button[data-key]')) button.title = words.commands[button.dataset.key];
+  for (const button of root.querySelectorAll('#keys button[data-key]')) {
+    button.title = words.commands[button.dataset.key];
+  }
 }
 
 // A refusal as startProgram gives it, in the words of `words`: the page's own

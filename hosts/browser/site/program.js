@@ -87,7 +87,8 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     const bytes = encoder.encode(runFile);
     const room = m.text_capacity();
     if (bytes.length > room) {
-      return { refused: `the file is too long: at most ${room} bytes`, refusal: { kind: 'fileTooLong', values: [room] } };
+      return { refused: `the file is too long: at most ${room} bytes`,
+               refusal: { kind: 'fileTooLong', values: [room] } };
     }
     new Uint8Array(memory.buffer, m.text(), room).set(bytes);
     refusal = m.read_run_file(bytes.length);
