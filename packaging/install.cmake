@@ -64,7 +64,7 @@ configure_file(${GRAVBOX_PACKAGING}/gravbox.metainfo.xml.in ${GRAVBOX_STAGED}/te
 # The desktop entry and the AppStream metadata carry the translations of po/,
 # merged into them as Debian's tools do; without msgfmt, in English alone.
 set(GRAVBOX_PO ${PROJECT_SOURCE_DIR}/po)
-file(STRINGS ${GRAVBOX_PO}/LINGUAS GRAVBOX_LINGUAS)
+file(STRINGS ${GRAVBOX_PO}/LINGUAS GRAVBOX_LINGUAS REGEX "^[A-Za-z_@]+$")  # its languages, not its comments
 list(TRANSFORM GRAVBOX_LINGUAS PREPEND ${GRAVBOX_PO}/ OUTPUT_VARIABLE GRAVBOX_PO_FILES)
 list(TRANSFORM GRAVBOX_PO_FILES APPEND .po)
 find_program(GRAVBOX_MSGFMT msgfmt ${gravbox_optional})
