@@ -11,6 +11,7 @@ import sys
 FIGURES = ["step_gauges_off_ns", "step_gauges_on_ns", "gauges_own_ns", "gravity_ns", "gravity_floor_ns",
            "gravity_friction_ns", "gravity_friction_floor_ns", "draw_ns", "draw_floor_ns", "move_ns",
            "gravity_ratio", "gravity_friction_ratio", "draw_ratio", "step_ratio", "gauges_ratio"]
+FIGURES += ["draw_vector_floor_ns", "draw_vector_ratio", "step_vector_ratio"]
 
 
 def main():

@@ -32,7 +32,7 @@ int main() {
   const DotCycle cycle = DotCycle::fromHere();
 
   constexpr int turns = 30;
-  double placeAndDraw = 0, place = 0, placeAndFloor = 0;
+  double placeAndDraw = 0, place = 0, placeAndFloor = 0, placeAndVectorFloor = 0;
   for (int t = 0; t < turns; ++t) {
     placeAndDraw += timed([&](int k) {
       cycle.place(k % 3);
@@ -44,9 +44,15 @@ int main() {
       bench::drawFloor();
       floorSeen = floorSeen + bench::floorPixels[300][240];
     });
+    placeAndVectorFloor += timed([&](int k) {
+      cycle.place(k % 3);
+      bench::vectorDrawFloor();
+      floorSeen = floorSeen + bench::floorPixels[300][240];
+    });
   }
   const double draw = (placeAndDraw - place) / turns;
   const double floor = (placeAndFloor - place) / turns;
-  std::printf("%.1f %.1f\n", draw, floor);
+  const double vectorFloor = (placeAndVectorFloor - place) / turns;
+  std::printf("%.1f %.1f %.1f\n", draw, floor, vectorFloor);
   return 0;
 }

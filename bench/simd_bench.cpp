@@ -24,6 +24,7 @@ namespace {
 
 using bench::DotCycle;
 using bench::drawFloor;
+using bench::vectorDrawFloor;
 using bench::floorPixels;
 
 constexpr int n = 15;
@@ -33,7 +34,7 @@ constexpr int n = 15;
 // that a kernel fed back to itself would decay, with friction, into
 // subnormals, which cost the arithmetic twice its time).
 struct FloorBodies {
-  alignas(32) float x[16], y[16], vx[16], vy[16], mass[16], prevX[16], prevY[16];
+  alignas(64) float x[16], y[16], vx[16], vy[16], mass[16], prevX[16], prevY[16];
   int trailColour, colourStep;  // colour = 15 - colourStep * i
 
   static FloorBodies ofBodies() {
@@ -60,7 +61,7 @@ struct FloorBodies {
 
 // What the gravity floor writes: the velocities and the lanes captured.
 struct FloorVelocities {
-  alignas(32) float vx[16], vy[16];
+  alignas(64) float vx[16], vy[16];
   unsigned captured;
 };
 
@@ -117,28 +118,81 @@ template <bool friction>
                  static_cast<unsigned>(_mm256_movemask_ps(captured[1])) << 8U;
 }
 
+// The same float work in one vector of sixteen bodies, the comparisons in
+// mask registers: body j's own lane is left as it was by a masked add and
+// multiply, and the sixteenth lane, no body, is computed and thrown away.
+template <bool friction>
+[[gnu::noinline]] __attribute__((target("avx512f"))) void gravityFloorAvx512(const FloorBodies& b,
+                                                                            FloorVelocities& out) {
+  const __m512 xi = _mm512_load_ps(b.x);
+  const __m512 yi = _mm512_load_ps(b.y);
+  __m512 vx = _mm512_load_ps(b.vx);
+  __m512 vy = _mm512_load_ps(b.vy);
+  __mmask16 captured = 0;
+  const __m512 divisor = _mm512_set1_ps(1e9F);
+  const __m512 threshold = _mm512_set1_ps(1.0F);
+  const __m512 factor = _mm512_set1_ps(0.9999F);
+  for (int j = 0; j < n; ++j) {
+    const auto pulled = static_cast<__mmask16>(~(1U << static_cast<unsigned>(j)));
+    const __m512 dx = _mm512_sub_ps(_mm512_set1_ps(b.x[j]), xi);
+    const __m512 dy = _mm512_sub_ps(_mm512_set1_ps(b.y[j]), yi);
+    // Masked with every lane written: the same instruction, without g++ 12's
+    // warning of the unmasked form's undefined source.
+    const __m512 r = _mm512_mask_sqrt_ps(dx, 0xFFFF, _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)));
+    const __m512 pull = _mm512_div_ps(_mm512_div_ps(_mm512_set1_ps(b.mass[j]), _mm512_mul_ps(r, r)), divisor);
+    captured = static_cast<__mmask16>(captured | _mm512_mask_cmp_ps_mask(pulled, pull, threshold, _CMP_GT_OS));
+    vx = _mm512_mask_add_ps(vx, pulled, vx, _mm512_mul_ps(pull, dx));
+    vy = _mm512_mask_add_ps(vy, pulled, vy, _mm512_mul_ps(pull, dy));
+    if constexpr (friction) {
+      vx = _mm512_mask_mul_ps(vx, pulled, factor, vx);
+      vy = _mm512_mask_mul_ps(vy, pulled, factor, vy);
+    }
+  }
+  _mm512_store_ps(out.vx, vx);
+  _mm512_store_ps(out.vy, vy);
+  out.captured = captured;
+}
+
 #endif
 
-bool haveAvx2() { return bestLaneSet() == LaneSet::avx2; }
+bool haveAvx2() { return laneSetRunsHere(LaneSet::avx2); }
+bool haveAvx512() { return laneSetRunsHere(LaneSet::avx512); }
 
-void BM_PairFloorSimd(benchmark::State& state) {
 #if defined(__x86_64__)
-  if (!haveAvx2()) {
-    state.SkipWithError("no AVX2 on this processor");
+// A gravity floor alone, friction on, from the orbits' start.
+template <void (*floor)(const FloorBodies&, FloorVelocities&)>
+void timeFloorAlone(benchmark::State& state, bool runsHere, const char* missing) {
+  if (!runsHere) {
+    state.SkipWithError(missing);
     return;
   }
   const FloorBodies b = FloorBodies::ofOrbits();
   FloorVelocities out{};
   for (auto _ : state) {
     benchmark::DoNotOptimize(&b);
-    gravityFloorAvx2<true>(b, out);
+    floor(b, out);
     benchmark::DoNotOptimize(&out);
   }
+}
+#endif
+
+void BM_PairFloorSimd(benchmark::State& state) {
+#if defined(__x86_64__)
+  timeFloorAlone<gravityFloorAvx2<true>>(state, haveAvx2(), "no AVX2 on this processor");
 #else
   state.SkipWithError("no SIMD floor kernel for this processor");
 #endif
 }
 BENCHMARK(BM_PairFloorSimd);
+
+void BM_PairFloor16Lanes(benchmark::State& state) {
+#if defined(__x86_64__)
+  timeFloorAlone<gravityFloorAvx512<true>>(state, haveAvx512(), "no AVX-512 on this processor");
+#else
+  state.SkipWithError("no SIMD floor kernel for this processor");
+#endif
+}
+BENCHMARK(BM_PairFloor16Lanes);
 
 void BM_DrawFloor(benchmark::State& state) {
 #if defined(__x86_64__)
@@ -160,12 +214,8 @@ BENCHMARK(BM_DrawFloor);
 // The gravity pass with each lane set; none is the plain pass alone.
 void BM_GravityPassLanes(benchmark::State& state) {
   const auto lanes = static_cast<LaneSet>(state.range(0));
-  if (lanes == LaneSet::avx2 && !haveAvx2()) {
-    state.SkipWithError("no AVX2 on this processor");
-    return;
-  }
-  if (lanes != LaneSet::none && bestLaneSet() == LaneSet::none) {
-    state.SkipWithError("no SIMD lanes on this processor");
+  if (!laneSetRunsHere(lanes)) {
+    state.SkipWithError("this processor lacks the instructions of these lanes");
     return;
   }
   HeadlessHost h(43200.0F, {}, -1);
@@ -175,13 +225,13 @@ void BM_GravityPassLanes(benchmark::State& state) {
   useLaneSet(bestLaneSet());
   benchmark::DoNotOptimize(bodies);
 }
-BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // The figures held, in turns: each round times 4096 of each from a fresh
 // start-up: steps with gauges off and with gauges on; gravity passes and
 // their floors, friction off (as in the orbits) and on; draw passes over the
-// dot cycle, the draw floor over the same cycle, and the placing of the
-// dots alone; move passes.
+// dot cycle, the draw floor and the vector draw floor over the same cycle,
+// and the placing of the dots alone; move passes.
 void BM_StepFiguresInTurns(benchmark::State& state) {
 #if defined(__x86_64__)
   if (!haveAvx2()) {
@@ -201,8 +251,11 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   const DotCycle cycle = DotCycle::fromHere();
   FloorVelocities floorOut{};
   enum { stepOff, stepOn, gravity, gravityFriction, gravityFloor, gravityFrictionFloor, placeAndDraw, place,
-         placeAndFloor, move, figures };
+         placeAndFloor, placeAndVectorFloor, move, figures };
   double total[figures] = {};
+  // The 16-lane floors, friction off and on, where the processor has AVX-512.
+  const bool with16 = haveAvx512();
+  double total16[2] = {};
   for (auto _ : state) {
     double t[figures];
     h.start();
@@ -225,6 +278,18 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
       gravityFloorAvx2<true>(floorBodies, floorOut);
       benchmark::DoNotOptimize(&floorOut);
     });
+    if (with16) {
+      total16[0] += timed([&](int) {
+        benchmark::DoNotOptimize(&floorBodies);
+        gravityFloorAvx512<false>(floorBodies, floorOut);
+        benchmark::DoNotOptimize(&floorOut);
+      });
+      total16[1] += timed([&](int) {
+        benchmark::DoNotOptimize(&floorBodies);
+        gravityFloorAvx512<true>(floorBodies, floorOut);
+        benchmark::DoNotOptimize(&floorOut);
+      });
+    }
     h.start();
     t[placeAndDraw] = timed([&](int k) {
       cycle.place(k % 3);
@@ -237,6 +302,12 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     t[placeAndFloor] = timed([&](int k) {
       cycle.place(k % 3);
       drawFloor();
+      benchmark::DoNotOptimize(floorPixels);
+      benchmark::ClobberMemory();
+    });
+    t[placeAndVectorFloor] = timed([&](int k) {
+      cycle.place(k % 3);
+      vectorDrawFloor();
       benchmark::DoNotOptimize(floorPixels);
       benchmark::ClobberMemory();
     });
@@ -253,7 +324,9 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   // The placing of the dots is taken off both.
   const double draw = mean(placeAndDraw) - mean(place);
   const double drawFloorNs = mean(placeAndFloor) - mean(place);
+  const double vectorFloorNs = mean(placeAndVectorFloor) - mean(place);
   const double floors = mean(gravityFloor) + drawFloorNs + mean(move);
+  const double vectorFloors = mean(gravityFloor) + vectorFloorNs + mean(move);
   // Each figure as a counter, named for what it measures, and the ratios
   // held; the table goes to standard error, so that standard output holds
   // only the suite's own report (valid JSON with --benchmark_format=json).
@@ -266,6 +339,7 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   state.counters["gravity_friction_floor_ns"] = mean(gravityFrictionFloor);
   state.counters["draw_ns"] = draw;
   state.counters["draw_floor_ns"] = drawFloorNs;
+  state.counters["draw_vector_floor_ns"] = vectorFloorNs;
   state.counters["move_ns"] = mean(move);
   const struct {
     const char* name;
@@ -278,17 +352,37 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
       {"gravity pass / SIMD floor (friction on)", "gravity_friction_ratio",
        mean(gravityFriction) / mean(gravityFrictionFloor), "<= 1.5"},
       {"draw pass / draw floor", "draw_ratio", draw / drawFloorNs, "<= 1.5"},
+      {"draw pass / vector draw floor", "draw_vector_ratio", draw / vectorFloorNs, "<= 1.5"},
       {"step, gauges off / (SIMD floor + draw floor + move)", "step_ratio", mean(stepOff) / floors, "<= 1.5"},
+      {"step, gauges off / (SIMD floor + vector draw floor + move)", "step_vector_ratio", mean(stepOff) / vectorFloors,
+       "<= 1.5"},
       {"step, gauges on / gauges off", "gauges_ratio", mean(stepOn) / mean(stepOff), "<= 2"},
   };
   for (const auto& f : held) state.counters[f.counter] = f.value;
+  const double floor16 = total16[0] / static_cast<double>(state.iterations());
+  const double frictionFloor16 = total16[1] / static_cast<double>(state.iterations());
+  if (with16) {
+    state.counters["gravity_floor_16_ns"] = floor16;
+    state.counters["gravity_friction_floor_16_ns"] = frictionFloor16;
+    state.counters["gravity_ratio_16"] = mean(gravity) / floor16;
+    state.counters["gravity_friction_ratio_16"] = mean(gravityFriction) / frictionFloor16;
+  }
   std::fflush(stdout);  // the lines before the table, in order on a terminal
   std::fprintf(stderr,
                "Figures held, %lld rounds in turns of %d each (ns: step %.1f, with gauges %.1f, the gauges' own %.1f, "
-               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f, move %.1f):\n",
+               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f / vector floor %.1f, move %.1f):\n",
                static_cast<long long>(state.iterations()), rounds, mean(stepOff), mean(stepOn),
-               mean(stepOn) - mean(stepOff), mean(gravity), mean(gravityFloor), draw, drawFloorNs, mean(move));
-  for (const auto& f : held) std::fprintf(stderr, "  %-56s %5.2f   target %s\n", f.name, f.value, f.target);
+               mean(stepOn) - mean(stepOff), mean(gravity), mean(gravityFloor), draw, drawFloorNs, vectorFloorNs,
+               mean(move));
+  for (const auto& f : held) std::fprintf(stderr, "  %-60s %5.2f   target %s\n", f.name, f.value, f.target);
+  if (with16) {
+    std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction off)",
+                 mean(gravity) / floor16, floor16);
+    std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction on)",
+                 mean(gravityFriction) / frictionFloor16, frictionFloor16);
+  } else {
+    std::fprintf(stderr, "  gravity pass / 16-lane floor: not measured, no AVX-512 on this processor\n");
+  }
 #else
   state.SkipWithError("no SIMD floor kernel for this processor");
 #endif

@@ -3,8 +3,10 @@
 // alone in one long task (what a Web Worker could reach at best), and of the
 // native headless loop with SSE2's four lanes (SIMD128's width) and with the
 // best lanes here; the draw pass against its floor in the module's code; the
-// longest main-thread task while the page runs; and the time from a key's
-// event to the animation frame that shows it.
+// longest main-thread task while the page runs; the time from a key's
+// event to the animation frame that shows it; and the passes a second of a
+// fresh page at its own default pace. Every other page here runs as fast as
+// the machine goes (page_session's default).
 //   node bench/web_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -18,10 +20,10 @@ const rounds = 11;
 const seconds = 2;
 const keys = 120;
 
-// The draw pass and its floor in the module's code, in ns: [draw, floor]; in
-// a browser of its own whose engine compiles every function optimized at
-// once, as a page's hot loop gets after its first moments. The median turn
-// of three by their ratio.
+// The draw pass and its floors in the module's code, in ns: [draw, floor,
+// vector floor]; in a browser of its own whose engine compiles every function
+// optimized at once, as a page's hot loop gets after its first moments. The
+// median turn of three by the ratio to the first floor.
 async function moduleDrawPass() {
   const program = path.join(site, '..', 'gravbox_module_draw_bench.wasm');
   const browser = await launchChromium(['--js-flags=--no-liftoff --no-wasm-lazy-compilation']);
@@ -67,6 +69,22 @@ function longestMainThreadTask(trace) {
     .map((e) => `${e.pid}:${e.tid}`));
   return Math.max(...events.filter((e) => e.name.endsWith('::RunTask') && e.ph === 'X' && main.has(`${e.pid}:${e.tid}`))
     .map((e) => e.dur / 1000));
+}
+
+// A fresh page with nothing kept, at the pace it opens with: that pace and
+// the passes a second it ran over 4 s, by its counter.
+async function defaultPace(browser) {
+  const page = await openPage(browser, site, '', undefined, { pace: null });
+  await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+  await page.waitForTimeout(500);
+  const count = () => page.evaluate(() => [Number(document.getElementById('passes').textContent.replace(/\D/g, '')),
+                                           performance.now()]);
+  const [p0, t0] = await count();
+  await page.waitForTimeout(4000);
+  const [p1, t1] = await count();
+  const pace = await page.locator('#pace').inputValue();
+  await page.context().close();
+  return { pace, rate: (p1 - p0) / ((t1 - t0) / 1000) };
 }
 
 // The module's passes in one long call on the main thread: no slices, no frames.
@@ -138,8 +156,9 @@ for (let round = 0; round < rounds; ++round) {
   natives.best.push(nativeRate('best'));
 }
 const latencies = await keyLatencies(browser);
+const paced = await defaultPace(browser);
 await browser.close();
-const [moduleDraw, moduleDrawFloor] = await moduleDrawPass();
+const [moduleDraw, moduleDrawFloor, moduleVectorFloor] = await moduleDrawPass();
 
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
@@ -169,6 +188,8 @@ console.log(`page / native with the best lanes            ${ratio(pages, natives
 console.log(`  lane-width cap, native SSE2 / best         ${cap}   (SIMD128 has SSE2's four lanes)`);
 console.log(`draw pass / draw floor in the module          ${(moduleDraw / moduleDrawFloor).toFixed(2)}   ` +
             `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, chromium, optimized code)`);
+console.log(`draw pass / vector draw floor in the module   ${(moduleDraw / moduleVectorFloor).toFixed(2)}   ` +
+            `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleVectorFloor.toFixed(0)} ns, SIMD128 lanes)`);
 console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
             `turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
 const quantiles = (field) => {
@@ -176,6 +197,8 @@ const quantiles = (field) => {
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(1);
   return `median ${at(0.5)}  90% ${at(0.9)}  worst ${at(1)}`;
 };
+console.log(`${`page at its default pace of ${paced.pace}, passes/s`.padEnd(45)}${paced.rate.toFixed(0)}   ` +
+            'target within 5 % of the pace');
 console.log(`key event to the frame that shows it, ms (${latencies.length} of ${keys} keys at random moments)`);
 console.log(`  to the change seen in that frame           ${quantiles('seen')}   target median <= 9, worst <= 16.7`);
 console.log(`  to that frame's own time (its vsync)       ${quantiles('frame')}`);

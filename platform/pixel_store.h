@@ -8,6 +8,7 @@
 // be reloaded and stored again after every pixel.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/framebuffer.h"
@@ -33,6 +34,16 @@ class PixelStore {
     written(y, [&] { return screen.watch.rows[y] & screen.watch.columns[x]; });
   }
 
+  // set(x, y, colour) for the pixel at `place` in the screen's pixels, row by
+  // row (y * screenWidth + x), of row y: as lanes work it out for many at once.
+  void setAt(std::size_t place, std::size_t y, std::uint8_t colour) {
+    std::uint8_t& p = reinterpret_cast<std::uint8_t*>(screen.pixels)[place];
+    if (p == colour) [[unlikely]]
+      return;  // a moving body's dots most often change their pixels
+    p = colour;
+    written(y, [&] { return screen.watch.rows[y] & screen.watch.columns[place - y * screenWidth]; });
+  }
+
   // setPixel(x, y, colour) for a point that rounds to a pixel on the screen.
   void setNearest(float x, float y, std::uint8_t colour) {
 #ifdef GRAVBOX_DRAWING_LOG
@@ -54,6 +65,10 @@ class PixelStore {
       return met;
     });
   }
+
+  // Whether some watched area was intact when the store began: while none
+  // is, a pixel owes the areas nothing.
+  bool watching() const { return intact_ != 0; }
 
   // Before anything else looks at the screen's flag or its watched areas.
   void finish() const {

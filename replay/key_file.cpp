@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/quoted.h"
 
 namespace gravbox::replay {
 
@@ -17,10 +20,17 @@ bool readKeyFile(const std::string& name, std::string& text, std::string& why) {
     return false;
   }
   text.clear();
+  const std::string tooLarge = "larger than " + std::to_string(keyFileLimit >> 20U) + " MiB";
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::size_t>(info.st_size) <= keyFileLimit)
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    // A file says its size: one too large is refused before a byte is read.
+    if (static_cast<std::uint64_t>(info.st_size) > keyFileLimit) {
+      why = tooLarge + " (" + byteCount(static_cast<std::uint64_t>(info.st_size)) + ")";
+      if (!standardInput) ::close(fd);
+      return false;
+    }
     text.reserve(static_cast<std::size_t>(info.st_size));
+  }
   bool ok = true;
   char block[1 << 16];
   for (;;) {
@@ -33,7 +43,7 @@ bool readKeyFile(const std::string& name, std::string& text, std::string& why) {
     }
     if (got == 0) break;
     if (text.size() + static_cast<std::size_t>(got) > keyFileLimit) {
-      why = "larger than " + std::to_string(keyFileLimit >> 20U) + " MiB";
+      why = tooLarge;  // a pipe says no size: only what came so far
       ok = false;
       break;
     }

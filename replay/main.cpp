@@ -11,19 +11,20 @@
 #include <optional>
 #include <span>
 
-#include "runs/body_report.h"
+#include "pictures/gif_writer.h"
+#include "pictures/png_writer.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/quoted.h"
-#include "replay/gif_writer.h"
 #include "replay/interrupt_cleanup.h"
 #include "replay/key_file.h"
 #include "replay/options.h"
 #include "replay/output_file.h"
-#include "replay/png_writer.h"
 #include "replay/progress_line.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
+#include "runs/body_report.h"
+#include "runs/run_values.h"
 #include "state/program_state.h"
 
 namespace {
@@ -51,49 +52,60 @@ bool printResult(std::FILE* out, const Options& options, std::int64_t passes) {
   return std::fflush(out) == 0 && !std::ferror(out);
 }
 
+// A writer that stopped: the stream's own reason when a write failed, else the writer's.
+int writerFailed(OutputFile& file, const std::string& name, const std::string& why) {
+  return file.finish() ? cannotWrite(name, why) : fail(file.error());
+}
+
 int runReplay(const Options& options) {
-  // Every output is opened before the run, so that a name that cannot be
-  // written is reported before any time is spent, and what it is (a file,
-  // a link, a device, a pipe) is known before the first byte.
+  // Every output is looked at and opened before the run, so that a name that
+  // cannot be written is reported before any time is spent, and what it is (a
+  // file, a link, a device, a pipe) is known before the first byte.
   std::optional<OutputFile> png, gif;
-  if (options.png && !png.emplace().open(*options.png)) return fail(png->error());
-  if (options.gif && !gif.emplace().open(*options.gif)) return fail(gif->error());
+  if (options.png && !png.emplace().look(*options.png, options.force)) return fail(png->error());
+  if (options.gif && !gif.emplace().look(*options.gif, options.force)) return fail(gif->error());
+  if (png && gif && png->sameFileAs(*gif)) {
+    std::fprintf(stderr, "gravbox-replay: --png %s and --gif %s name the same file\n%s\n", quotedValue(*options.png).c_str(),
+                 quotedValue(*options.gif).c_str(), usageLine);
+    return usageStatus;
+  }
+  if (png && !png->open()) return fail(png->error());
+  if (gif && !gif->open()) return fail(gif->error());
   const bool reportOnStderr = (png && png->isStandardOutput()) || (gif && gif->isStandardOutput());
 
   std::optional<GifWriter> animation;
-  if (gif && !animation.emplace().open(gif->stream()))
+  if (gif && !animation.emplace().open(gif->stream(), static_cast<int>(options.delay)))
     return cannotWrite(*options.gif, animation->error());
 
   std::optional<ProgressLine> progress;
   if (stderrIsATerminal()) progress.emplace(options.passes, gif ? &*gif : nullptr);
   ReplayHost host(options.timeOfDay, options.events, options.passes, animation ? &*animation : nullptr,
-                  options.every, progress ? &*progress : nullptr);
+                  options.every, progress ? &*progress : nullptr, options.from);
   const RunResult result = host.run();
-  if (host.captureFailed()) return gif->finish() ? cannotWrite(*options.gif, animation->error()) : fail(gif->error());
+  if (host.captureFailed()) return writerFailed(*gif, *options.gif, animation->error());
   if (result.ended && result.status != 0) {
     // The program's own report line, as the window would print it.
     std::fprintf(stderr, "%s\n", result.failure[0] != '\0' ? result.failure : "gravbox: ended with a failure");
     return failureStatus;
   }
 
-  if (png && !writePng(png->stream(), screen))
-    return png->finish() ? cannotWrite(*options.png, "libpng could not write it") : fail(png->error());
-  if (animation && !animation->close())
-    return gif->finish() ? cannotWrite(*options.gif, animation->error()) : fail(gif->error());
-  // Every byte out, and the report too, before either file takes its name:
-  // a run that fails at any point leaves no new file and every old one whole.
-  if (png && !png->finish()) return fail(png->error());
-  if (gif && !gif->finish()) return fail(gif->error());
+  if (png && !writePng(png->stream(), screen)) return writerFailed(*png, *options.png, "libpng could not write it");
+  if (animation && !animation->close()) return writerFailed(*gif, *options.gif, animation->error());
+  // Every byte out and ready to take its name, and the report out too, before
+  // any file takes its name: a run that fails at any point leaves no new file
+  // and every old one as it was.
+  OutputFile* files[2];
+  std::size_t count = 0;
+  for (std::optional<OutputFile>* file : {&png, &gif})
+    if (*file) files[count++] = &**file;
+  const std::span<OutputFile* const> outputs(files, count);
+  if (const OutputFile* failed = OutputFile::stageAll(outputs)) return fail(failed->error());
   errno = 0;
   if (!printResult(reportOnStderr ? stderr : stdout, options, result.passes)) {
     const int e = errno != 0 ? errno : EIO;
     return fail(std::string("cannot write the standard output: ") + std::strerror(e));
   }
-  if (png && !png->commit()) return fail(png->error());
-  if (gif && !gif->commit()) {
-    if (png) png->withdraw();  // a new picture goes again; one that replaced a file cannot
-    return fail(gif->error());
-  }
+  if (const OutputFile* failed = OutputFile::commitAll(outputs)) return fail(failed->error());
   return 0;
 }
 
@@ -122,8 +134,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n%s", usageLine, helpText);
     return std::fflush(stdout) == 0 ? 0 : fail(std::string("cannot write the standard output: ") + std::strerror(errno));
   }
-  if (parsed.error == OptionError::keyFileUnreadable) return fail(parsed.message);
-  if (parsed.error != OptionError::none) {
+  if (parsed.error == ValueProblem::keyFileUnreadable) return fail(parsed.message);
+  if (parsed.error != ValueProblem::none) {
     std::fprintf(stderr, "gravbox-replay: %s\n%s\n", parsed.message.c_str(), usageLine);
     return usageStatus;
   }

@@ -31,7 +31,7 @@ class Parser {
       }
     }
     bool optionsEnded = false;
-    for (next_ = 0; next_ < args_.size() && result_.error == OptionError::none;) {
+    for (next_ = 0; next_ < args_.size() && result_.error == ValueProblem::none;) {
       const std::string_view arg = args_[next_++];
       if (!optionsEnded && arg == "--") {
         optionsEnded = true;
@@ -41,14 +41,14 @@ class Parser {
         event(arg);
       }
     }
-    if (result_.error == OptionError::none) finalChecks();
-    if (result_.error != OptionError::none) result_.options = Options{};
+    if (result_.error == ValueProblem::none) finalChecks();
+    if (result_.error != ValueProblem::none) result_.options = Options{};
     return std::move(result_);
   }
 
  private:
-  void fail(OptionError error, std::string message) {
-    if (result_.error != OptionError::none) return;
+  void fail(ValueProblem error, std::string message) {
+    if (result_.error != ValueProblem::none) return;
     result_.error = error;
     result_.message = std::move(message);
   }
@@ -58,7 +58,7 @@ class Parser {
   bool firstTime(std::string_view option, bool& seen) {
     if (seen) fail(givenTwice(option));
     seen = true;
-    return result_.error == OptionError::none;
+    return result_.error == ValueProblem::none;
   }
 
   // The argument after an option; a following option is a forgotten value, not a value.
@@ -77,7 +77,7 @@ class Parser {
     const auto text = value(option, "a file name");
     if (!text) return std::nullopt;
     if (text->empty()) {
-      fail(OptionError::emptyFileName, std::string(option) + " needs a file name, not ''");
+      fail(ValueProblem::emptyFileName, std::string(option) + " needs a file name, not ''");
       return std::nullopt;
     }
     return std::string(*text);
@@ -102,8 +102,22 @@ class Parser {
     } else if (arg == "--every") {
       if (!firstTime(arg, seenEvery_)) return;
       if (const auto n = count(arg)) o.every = *n;
+    } else if (arg == "--from") {
+      if (!firstTime(arg, seenFrom_)) return;
+      if (const auto n = count(arg)) o.from = *n;
+    } else if (arg == "--delay") {
+      if (!firstTime(arg, seenDelay_)) return;
+      if (const auto n = count(arg)) {
+        if (*n > gifLongestFrameDelay)
+          return fail(ValueProblem::delayTooLong, "--delay " + std::to_string(*n) + " is more than the " +
+                                                     std::to_string(gifLongestFrameDelay) +
+                                                     " hundredths of a second a GIF frame can show");
+        o.delay = *n;
+      }
     } else if (arg == "--bodies") {
       firstTime(arg, o.bodies);
+    } else if (arg == "--force") {
+      firstTime(arg, o.force);
     } else if (arg == "--png" || arg == "--gif") {
       std::optional<std::string>& path = arg == "--png" ? o.png : o.gif;
       bool seen = path.has_value();
@@ -114,7 +128,7 @@ class Parser {
       if (!firstTime(arg, seen)) return;
       keys_ = fileName(arg);
     } else {
-      fail(OptionError::unknownOption, "unknown option " + quotedValue(arg));
+      fail(ValueProblem::unknownName, "unknown option " + quotedValue(arg));
     }
   }
 
@@ -128,28 +142,36 @@ class Parser {
   void readKeyFile() {
     std::string text, why;
     const std::string shown = *keys_ == "-" ? "the standard input" : quotedValue(*keys_, {.inQuotes = false});
-    if (!readKeys_(*keys_, text, why)) return fail(OptionError::keyFileUnreadable, "cannot read " + shown + ": " + why);
+    if (!readKeys_(*keys_, text, why)) return fail(ValueProblem::keyFileUnreadable, "cannot read " + shown + ": " + why);
     Run run;
     std::string error;
-    if (!readRunFile(text, run, error)) return fail(OptionError::keyFileMalformed, "--keys " + shown + ", " + error);
+    // A key of the file beyond the last pass is refused where it stands in the file.
+    const OuterPasses passes{run_.run().passLimit, result_.options.passes};
+    if (!readRunFile(text, run, error, passes))
+      return fail(ValueProblem::keyFileMalformed, "--keys " + shown + ", " + error);
     run_.under(std::move(run));
   }
 
   void finalChecks() {
     Options& o = result_.options;
     if (keys_) readKeyFile();
-    if (result_.error != OptionError::none) return;
+    if (result_.error != ValueProblem::none) return;
     o.timeOfDay = run_.run().timeOfDay.value_or(o.timeOfDay);
     o.passes = run_.run().passLimit.value_or(o.passes);
     if (o.gif && !seenEvery_) {
-      fail(OptionError::gifWithoutEvery, "--gif needs --every K");
+      fail(ValueProblem::gifWithoutEvery, "--gif needs --every K");
     } else if (seenEvery_ && !o.gif) {
-      fail(OptionError::everyWithoutGif, "--every needs --gif FILE");
+      fail(ValueProblem::everyWithoutGif, "--every needs --gif FILE");
+    } else if ((seenFrom_ || seenDelay_) && !o.gif) {
+      fail(ValueProblem::frameWithoutGif, std::string(seenFrom_ ? "--from" : "--delay") + " needs --gif FILE");
     } else if (o.png && o.gif && *o.png == *o.gif) {
-      fail(OptionError::sameFile, "--png and --gif name the same file " + quotedValue(*o.png));
+      fail(ValueProblem::sameFile, "--png and --gif name the same file " + quotedValue(*o.png));
     } else if (o.gif && o.every > o.passes) {
-      fail(OptionError::everyBeyondPasses, "--every " + std::to_string(o.every) + " is more than the " +
+      fail(ValueProblem::everyBeyondPasses, "--every " + std::to_string(o.every) + " is more than the " +
                                                std::to_string(o.passes) + " passes: the GIF would have no frame");
+    } else if (o.gif && o.from > o.passes) {
+      fail(ValueProblem::fromBeyondPasses, "--from " + std::to_string(o.from) + " is after the last of the " +
+                                              std::to_string(o.passes) + " passes: the GIF would have no frame");
     }
     ValueError error;
     if (!run_.finish(error, o.passes)) fail(std::move(error));
@@ -163,6 +185,8 @@ class Parser {
   ParsedOptions result_;
   RunBuilder run_;  // --time, --passes, the keys and a --keys file
   bool seenEvery_ = false;
+  bool seenFrom_ = false;
+  bool seenDelay_ = false;
 };
 
 }  // namespace

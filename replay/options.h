@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "pictures/gif_writer.h"
 #include "runs/run_values.h"
 
 namespace gravbox::replay {
 
 inline constexpr const char usageLine[] =
     "usage: gravbox-replay [--time SECONDS] [--passes N] [--bodies] [--png FILE] "
-    "[--gif FILE --every K] [--keys FILE] [--] [PASS:KEY ...]";
+    "[--gif FILE --every K [--from P] [--delay CS]] [--force] [--keys FILE] [--] [PASS:KEY ...]";
 
 // What --help prints: the usage, then every option with one line of meaning,
 // as the manual page has them.
@@ -27,6 +28,9 @@ inline constexpr const char helpText[] =
     "  --png FILE      write the final screen to FILE as a PNG; - for standard output\n"
     "  --gif FILE      write the run to FILE as an animated GIF; - for standard output\n"
     "  --every K       with --gif: a frame after every K-th pass, K at most N\n"
+    "  --from P        with --gif: the first frame after pass P (at most N), then every K passes (default K)\n"
+    "  --delay CS      with --gif: each frame shows CS hundredths of a second, 1 to 65535 (default 2)\n"
+    "  --force         replace a --png or --gif file that you may not write\n"
     "  --keys FILE     read PASS:KEY items and time and passes lines from FILE; - for standard input\n"
     "  --help, -h      print this help and run nothing, whatever else is given\n"
     "  --              end the options: every argument after it is a PASS:KEY\n"
@@ -39,17 +43,16 @@ struct Options {
   std::optional<std::string> png;     // the final screen
   std::optional<std::string> gif;     // the screen after every `every`-th pass
   long every = 0;                     // with gif, at least 1
+  long from = 0;                      // with gif: the pass of the first frame; 0 for the every-th
+  long delay = gifFrameDelay;         // with gif: hundredths of a second a frame, 1 to 65535
+  bool force = false;                 // replace a file the user may not write
   std::vector<ScriptedKey> events;    // sorted by pass, none after the last; one pass keeps the order given
 };
-
-// The replay command's problems are the runs' own kinds (runs/run_values.h),
-// its files' and frames' among them: one enum, whichever reader found the problem.
-using OptionError = ValueProblem;
 
 struct ParsedOptions {
   bool help = false;  // --help or -h before any "--": print the help, run nothing
   Options options;
-  OptionError error = OptionError::none;
+  ValueProblem error = ValueProblem::none;
   std::string message;  // one line saying what is wrong, when error is not none
 };
 

@@ -1,14 +1,14 @@
 #include "replay/output_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -19,11 +19,19 @@ namespace gravbox::replay {
 
 namespace {
 
+constexpr int maxLinks = 40;  // as many as the kernel follows
+constexpr char accessList[] = "system.posix_acl_access";
+
 // The target's folder as a prefix of its path: "" for a bare name, so that
 // a temporary beside it is named the way the target is.
 std::string folderPrefix(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string prefix = folderPrefix(path);
+  return prefix.empty() ? "." : prefix;
 }
 
 std::string baseName(const std::string& path) {
@@ -44,6 +52,99 @@ std::string randomSuffix() {
   for (int i = 0; i < 6; ++i) suffix += letters[device() % (sizeof letters - 1)];
   return suffix;
 }
+
+// The text of a symbolic link; false with errno.
+bool readLink(const std::string& path, std::string& to) {
+  for (std::size_t size = 256;; size *= 2) {
+    to.resize(size);
+    const ssize_t n = ::readlink(path.c_str(), to.data(), size);
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < size) {
+      to.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+  }
+}
+
+// Follows a chain of symbolic links by reading each, relative to its own
+// folder: no absolute path is made, so the working folder's length does not
+// matter. 0, or the errno that stopped it.
+int followLinks(std::string& path) {
+  for (int depth = 0; depth <= maxLinks; ++depth) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    std::string to;
+    if (!readLink(path, to)) return errno;
+    path = to.starts_with('/') ? to : folderPrefix(path) + to;
+  }
+  return ELOOP;
+}
+
+// The names of a file's extended attributes, each ended by '\0'; false with errno.
+bool attributeNames(const std::string& path, std::string& names) {
+  for (;;) {
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) {
+      names.clear();
+      return errno == ENOTSUP;  // a file system without them: nothing to keep
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t n = ::listxattr(path.c_str(), names.data(), names.size());
+    if (n >= 0) {
+      names.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: the list grew meanwhile
+  }
+}
+
+bool readAttribute(const std::string& path, const char* name, std::string& value) {
+  for (;;) {
+    const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (n >= 0) {
+      value.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
+// Gives the file `fd` every extended attribute of `from`, its access control
+// list among them, and no access list it lacked (one inherited from the
+// folder's default would widen it). "", or what could not be copied.
+std::string copyAttributes(const std::string& from, int fd) {
+  std::string names, value;
+  if (!attributeNames(from, names))
+    return std::string("its extended attributes cannot be read (") + std::strerror(errno) + ")";
+  bool hasAccessList = false;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+    const char* name = names.c_str() + at;
+    hasAccessList = hasAccessList || std::strcmp(name, accessList) == 0;
+    if (!readAttribute(from, name, value))
+      return "its extended attribute " + quotedValue(name) + " cannot be read (" + std::strerror(errno) + ")";
+    if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0)
+      return "its extended attribute " + quotedValue(name) + " cannot be given to a new file (" +
+             std::strerror(errno) + ")";
+  }
+  if (!hasAccessList && ::fremovexattr(fd, accessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+    return std::string("the new file's access control list cannot be removed (") + std::strerror(errno) + ")";
+  return "";
+}
+
+// Renames without replacing: a file that took the name in the last instant stays.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;  // the same, where the file system lacks it
+  ::unlink(from.c_str());
+  return true;
+}
+
+constexpr char nameTaken[] = "a file appeared under this name during the run, and is left as it is";
 
 }  // namespace
 
@@ -86,17 +187,22 @@ bool OutputFile::attachStream(int fd, bool closeAtEnd) {
   return true;
 }
 
-bool OutputFile::open(const std::string& name, Temporary temporary) {
+bool OutputFile::look(const std::string& name, bool force) {
   discard();
   kind_ = Kind::none;
   target_.clear();
-  unnamed_ = existed_ = committed_ = finished_ = false;
+  identity_ = Identity{};
+  old_ = {};
+  existed_ = writable_ = unnamed_ = staged_ = committed_ = finished_ = false;
   error_.clear();
   name_ = name;
   if (name.empty()) return failed(ENOENT);
+  struct stat out {};
+  const bool outKnown = ::fstat(STDOUT_FILENO, &out) == 0;
   if (name == "-") {
+    if (outKnown) identity_ = Identity{out.st_dev, out.st_ino, ""};
     kind_ = Kind::standardOutput;
-    return attachStream(STDOUT_FILENO, false);
+    return true;
   }
   if (baseName(name).empty()) return failed(EISDIR);
 
@@ -104,47 +210,82 @@ bool OutputFile::open(const std::string& name, Temporary temporary) {
   struct stat info {};
   if (::lstat(name.c_str(), &info) != 0) {
     if (errno != ENOENT) return failed(errno);
-    return openReplacement(nullptr, temporary);
+    struct stat folder {};
+    if (::stat(folderOf(target_).c_str(), &folder) != 0) return failed(errno);
+    identity_ = Identity{folder.st_dev, folder.st_ino, baseName(target_)};
+    kind_ = Kind::replace;
+    return true;
   }
-  if (S_ISLNK(info.st_mode)) {
-    // Through to the file the link names, in that file's folder: the link stays.
-    if (::stat(name.c_str(), &info) != 0) {
-      if (errno != ENOENT) return failed(errno);
-      char to[PATH_MAX] = {};
-      const ssize_t length = ::readlink(name.c_str(), to, sizeof to - 1);
-      if (length > 0) to[length] = '\0';
-      return failed("a symbolic link to " + quotedValue(to) + ", which does not exist");
-    }
-    // A link of /proc to a pipe or a socket (/dev/stdout) has no path to resolve
-    // to: it is opened by its own name.
-    char resolved[PATH_MAX];
-    if (::realpath(name.c_str(), resolved) != nullptr) target_ = resolved;
-  }
+  if (S_ISLNK(info.st_mode) && !lookThroughLink(info)) return false;
+  identity_ = Identity{info.st_dev, info.st_ino, ""};
+  old_ = info;
   // The file that standard output already writes to (a redirection, or
   // /dev/stdout on a pipe) is written straight through it, and the report goes
   // to stderr; a device such as /dev/null shared with stdout is just a device.
-  struct stat out {};
-  if (!S_ISCHR(info.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev &&
-      out.st_ino == info.st_ino) {
+  if (!S_ISCHR(info.st_mode) && outKnown && out.st_dev == info.st_dev && out.st_ino == info.st_ino) {
     kind_ = Kind::standardOutput;
-    return attachStream(STDOUT_FILENO, false);
+    return true;
   }
   if (S_ISDIR(info.st_mode)) return failed(EISDIR);
-  if (S_ISREG(info.st_mode)) return openReplacement(&info, temporary);
-  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return openStream(info);
-  return failed("a block device, which is never written over");
+  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    kind_ = Kind::stream;
+    return true;
+  }
+  if (!S_ISREG(info.st_mode)) return failed("a block device, which is never written over");
+
+  existed_ = true;
+  // As the shell's ">" decides: root may write any file.
+  writable_ = ::access(target_.c_str(), W_OK) == 0;
+  if (!writable_ && (errno != EACCES || !force))
+    return failed(errno == EACCES ? std::string(std::strerror(EACCES)) + " (--force replaces it)"
+                                  : std::string(std::strerror(errno)));
+  // Forced over another's file: a sticky folder (/tmp) would refuse the rename only at the very end.
+  struct stat folder {};
+  if (!writable_ && old_.st_uid != ::geteuid() && ::geteuid() != 0 && ::stat(folderOf(target_).c_str(), &folder) == 0 &&
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid())
+    return failed(std::string(std::strerror(EPERM)) + " (a sticky folder keeps another's file)");
+  // Other names of the file would keep the old picture if this one got a new file.
+  kind_ = writable_ && old_.st_nlink > 1 ? Kind::overwrite : Kind::replace;
+  return true;
 }
 
-bool OutputFile::openReplacement(const struct stat* existing, Temporary temporary) {
-  existed_ = existing != nullptr;
-  // A picture replaced stays as private or as shared as it was; a new one
-  // gets what any new file gets. No set-id or sticky bit: it is no program.
-  const mode_t mode = existing != nullptr ? (existing->st_mode & 0777) : newFileMode();
-  const std::string prefix = folderPrefix(target_);
+bool OutputFile::lookThroughLink(struct stat& info) {
+  if (::stat(name_.c_str(), &info) != 0) {
+    const int e = errno;
+    std::string to;
+    if (e != ENOENT || !readLink(name_, to)) return failed(e);
+    return failed("a symbolic link to " + quotedValue(to) + ", which does not exist");
+  }
+  // A file is replaced in its own folder. A device, a pipe or a socket is
+  // opened by the link's own name, which /proc's links to pipes need.
+  if (!S_ISREG(info.st_mode)) return true;
+  std::string path = name_;
+  const int e = followLinks(path);
+  if (e != 0) return failed(e);
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0 || found.st_dev != info.st_dev || found.st_ino != info.st_ino)
+    return failed("a symbolic link to a file that has no name to replace it by");
+  target_ = path;
+  return true;
+}
+
+bool OutputFile::open(Temporary temporary) {
+  switch (kind_) {
+    case Kind::standardOutput: return attachStream(STDOUT_FILENO, false);
+    case Kind::stream: return openStream();
+    case Kind::replace:
+    case Kind::overwrite: return openTemporary(temporary);
+    case Kind::none: break;
+  }
+  if (error_.empty()) error_ = "cannot write " + quotedValue(name_, {.inQuotes = false}) + ": " + std::strerror(EBADF);
+  return false;
+}
+
+bool OutputFile::openTemporary(Temporary temporary) {
   int fd = -1;
 #ifdef O_TMPFILE
   if (temporary == Temporary::unnamedWherePossible) {
-    fd = ::open(prefix.empty() ? "." : prefix.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = ::open(folderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // A file system or kernel without it says so in one of these ways; any
     // other error is the folder's own and would stop a named temporary too.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failed(errno);
@@ -153,9 +294,9 @@ bool OutputFile::openReplacement(const struct stat* existing, Temporary temporar
 #endif
   if (fd < 0) {
     // Hidden, in the target's own folder, so that the rename never crosses file systems.
-    std::string path = prefix + "." + baseName(target_) + ".XXXXXX";
+    std::string path = folderPrefix(target_) + "." + baseName(target_) + ".XXXXXX";
     const InterruptsHeld held;
-    fd = ::mkstemp(path.data());
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) return failed(errno);
     temporary_ = path;
     if (!removeOnInterrupt(temporary_)) {
@@ -163,23 +304,29 @@ bool OutputFile::openReplacement(const struct stat* existing, Temporary temporar
       return failed(EMFILE);
     }
   }
+  if (!attachStream(fd, true)) return false;
+  if (!existed_) return ::fchmod(fd, newFileMode()) == 0 || failed(errno);
   // The owner first: a change of owner would clear bits set before it. Only
-  // root may give a file away, so for others this keeps what it can.
-  if (existing != nullptr && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-    [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+  // root may give a file away, and others only to a group of their own: the
+  // old file is then written over in place, where the user may write it.
+  if (kind_ == Kind::replace && ::fchown(fd, old_.st_uid, old_.st_gid) != 0) {
+    if (writable_) kind_ = Kind::overwrite;
+    [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old_.st_gid);
   }
-  if (::fchmod(fd, mode) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return failed(e);
+  if (kind_ == Kind::overwrite) {
+    overwriteFd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return overwriteFd_ >= 0 || failed(errno);
   }
-  kind_ = Kind::replace;
-  return attachStream(fd, true);
+  const std::string notCopied = copyAttributes(target_, fd);
+  if (!notCopied.empty()) return failed(notCopied + ", so it is left as it was");
+  // Last, after the access list, which sets the group's bits from its mask:
+  // the old bits exactly, without set-id bits (a picture is no program).
+  return ::fchmod(fd, old_.st_mode & 0777) == 0 || failed(errno);
 }
 
-bool OutputFile::openStream(const struct stat& info) {
+bool OutputFile::openStream() {
   int fd = -1;
-  if (S_ISSOCK(info.st_mode)) {
+  if (S_ISSOCK(old_.st_mode)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (target_.size() >= sizeof address.sun_path) return failed(ENAMETOOLONG);
@@ -196,7 +343,6 @@ bool OutputFile::openStream(const struct stat& info) {
     fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return failed(errno);
   }
-  kind_ = Kind::stream;
   return attachStream(fd, true);
 }
 
@@ -226,51 +372,119 @@ int OutputFile::linkUnnamed(const std::string& at) const {
   return e;
 }
 
-// A link cannot replace a name, so the unnamed file gets a hidden name first
-// and that name is renamed over the target. The interrupting signals wait meanwhile;
-// only a SIGKILL between the two calls can leave the hidden name behind.
-int OutputFile::replaceWithUnnamed() const {
-  const InterruptsHeld held;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string hidden = folderPrefix(target_) + "." + baseName(target_) + "." + randomSuffix();
-    const int e = linkUnnamed(hidden);
-    if (e == EEXIST) continue;
-    if (e != 0) return e;
-    if (std::rename(hidden.c_str(), target_.c_str()) == 0) return 0;
-    const int renameError = errno;
-    ::unlink(hidden.c_str());
-    return renameError;
+// The name still holds what look() found: a file that took it during the run
+// is not this run's to replace.
+bool OutputFile::unchangedSinceLook() {
+  struct stat now {};
+  if (::lstat(target_.c_str(), &now) != 0) {
+    if (errno != ENOENT) return failed(errno);
+    if (kind_ == Kind::overwrite) return failed("it was removed during the run");
+    existed_ = false;  // removed meanwhile: a new file it is
+    return true;
   }
-  return EEXIST;
-}
-
-bool OutputFile::commit() {
-  if (!finish()) return false;
-  if (kind_ == Kind::replace) {
-    int e = 0;
-    if (unnamed_) {
-      e = existed_ ? replaceWithUnnamed() : linkUnnamed(target_);
-      if (e == EEXIST && !existed_) e = replaceWithUnnamed();  // the name was taken meanwhile: replace, as rename does
-    } else {
-      const InterruptsHeld held;
-      if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        e = errno;
-      } else {
-        keepOnInterrupt(temporary_);
-        temporary_.clear();
-      }
-    }
-    if (e != 0) return failed(e);
-  }
-  committed_ = true;
-  closeStream();
+  if (!existed_) return failed(nameTaken);
+  if (now.st_dev != old_.st_dev || now.st_ino != old_.st_ino)
+    return failed("another file took this name during the run, and is left as it is");
   return true;
 }
 
-bool OutputFile::withdraw() {
-  if (!committed_ || kind_ != Kind::replace || existed_) return false;
-  committed_ = false;
-  return ::unlink(target_.c_str()) == 0;
+bool OutputFile::stage() {
+  if (kind_ != Kind::replace && kind_ != Kind::overwrite) return true;
+  if (!unchangedSinceLook()) return false;
+  if (kind_ == Kind::overwrite) {
+    // Room for the new bytes, so that a full disk stops the run before a byte of the old file changes.
+    if (::fallocate(overwriteFd_, FALLOC_FL_KEEP_SIZE, 0, sink_.bytes) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+      return failed(errno);
+  } else if (!unnamed_) {
+    // The named temporary must still be where the rename will look for it.
+    struct stat hidden {}, written {};
+    if (::lstat(temporary_.c_str(), &hidden) != 0) return failed(errno);
+    if (::fstat(sink_.fd, &written) != 0 || hidden.st_dev != written.st_dev || hidden.st_ino != written.st_ino)
+      return failed(ENOENT);
+  } else {
+    // A link cannot replace a name: the unnamed file gets a hidden name now, renamed over the target at the end.
+    const InterruptsHeld held;
+    int e = EEXIST;
+    for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+      temporary_ = folderPrefix(target_) + "." + baseName(target_) + "." + randomSuffix();
+      e = linkUnnamed(temporary_);
+    }
+    if (e != 0) {
+      temporary_.clear();
+      return failed(e);
+    }
+    unnamed_ = false;
+    if (!removeOnInterrupt(temporary_)) return failed(EMFILE);
+  }
+  staged_ = true;
+  return true;
+}
+
+OutputFile* OutputFile::stageAll(std::span<OutputFile* const> files) {
+  for (OutputFile* file : files) {
+    if (file->staged_ || (file->finish() && file->stage())) continue;
+    for (OutputFile* other : files) other->discard();
+    return file;
+  }
+  return nullptr;
+}
+
+// The finished temporary copied over the old file, which keeps its inode and
+// with it its owner, its other names and its attributes. Not one step: a
+// failure here leaves the file part-written, and says so.
+bool OutputFile::overwriteInPlace() {
+  static char block[1 << 16];
+  for (off_t at = 0; at < sink_.bytes;) {
+    const ssize_t n = ::pread(sink_.fd, block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failed(n < 0 ? errno : EIO);
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::pwrite(overwriteFd_, block + done, static_cast<size_t>(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return failed(std::string(std::strerror(w < 0 ? errno : EIO)) + ", part-way through writing over it");
+      done += w;
+    }
+    at += n;
+  }
+  if (::ftruncate(overwriteFd_, sink_.bytes) != 0 || ::fsync(overwriteFd_) != 0)
+    return failed(std::string(std::strerror(errno)) + ", part-way through writing over it");
+  return true;
+}
+
+bool OutputFile::putInPlace() {
+  if (kind_ == Kind::overwrite && !overwriteInPlace()) return false;
+  if (kind_ == Kind::replace) {
+    if (existed_ ? std::rename(temporary_.c_str(), target_.c_str()) != 0 : !renameNoReplace(temporary_, target_))
+      return failed(errno == EEXIST && !existed_ ? std::string(nameTaken) : std::strerror(errno));
+    keepOnInterrupt(temporary_);
+    temporary_.clear();
+  }
+  committed_ = true;
+  return true;
+}
+
+OutputFile* OutputFile::commitAll(std::span<OutputFile* const> files) {
+  if (OutputFile* failedFile = stageAll(files)) return failedFile;
+  // No interrupt between the first name and the last: only a SIGKILL can
+  // leave some files new and others old.
+  const InterruptsHeld held;
+  OutputFile* failedFile = nullptr;
+  // The writes in place first, the one step that can fail part-way, while no name has changed yet.
+  for (const Kind kind : {Kind::overwrite, Kind::replace})
+    for (OutputFile* file : files)
+      if (failedFile == nullptr && file->kind_ == kind && !file->putInPlace()) failedFile = file;
+  for (OutputFile* file : files) {
+    if (failedFile != nullptr && file->committed_ && file->kind_ == Kind::replace && !file->existed_)
+      ::unlink(file->target_.c_str());  // a new file goes again; a replaced one cannot come back
+    file->committed_ = failedFile == nullptr;
+    file->discard();
+  }
+  return failedFile;
+}
+
+bool OutputFile::commit() {
+  OutputFile* const self[] = {this};
+  return commitAll(self) == nullptr;
 }
 
 void OutputFile::closeStream() {
@@ -280,6 +494,8 @@ void OutputFile::closeStream() {
   }
   if (closeFd_ && sink_.fd >= 0) ::close(sink_.fd);
   sink_.fd = -1;
+  if (overwriteFd_ >= 0) ::close(overwriteFd_);
+  overwriteFd_ = -1;
 }
 
 void OutputFile::discard() {

@@ -1,16 +1,22 @@
 #pragma once
 // An output file of the replay command, written by what its name is, decided
-// when it is opened:
+// by look() before the run:
 // - absent, or a regular file: the data goes to a temporary file in the
-//   target's folder that takes the name only at commit(), in one step, so a
-//   run that fails half-way leaves neither a half-written file nor the
-//   temporary. Where the system has it the temporary has no name at all
-//   (O_TMPFILE) and nothing is left even after SIGKILL; elsewhere it is a
-//   hidden ".NAME.XXXXXX" beside the target, removed on failure and on
-//   interrupt. A file replaced keeps its permission bits, and its owner where
-//   the process may give it.
-// - a symbolic link: written through, as above, to the file it names, in that
-//   file's folder; the link stays. A dangling link is refused.
+//   target's folder, and the outputs of a run take their names together, at
+//   the end, once every one of them is complete (commitAll), so that a run
+//   that fails leaves no half-written file, no temporary and every old file
+//   as it was. Where the system has it the temporary has no name until then
+//   (O_TMPFILE); elsewhere it is a hidden ".NAME.XXXXXX" beside the target,
+//   removed on failure and on interrupt.
+//   A replaced file keeps its permission bits (set-id bits dropped: it is no
+//   program), its extended attributes (its access control list among them)
+//   and its owner and group. One whose owner or group the new file cannot
+//   have, or that has other hard links, is written over in place instead,
+//   from the finished temporary, so that none of that is lost. A file the
+//   user may not write is refused, unless forced: it is then replaced.
+// - a symbolic link: followed, by reading it, to the file it names, which is
+//   written as above in that file's folder; the link stays. A dangling link
+//   is refused.
 // - a character device, a FIFO or a socket: written straight into, never
 //   renamed or replaced. A block device is refused.
 // - "-": the standard output, written straight into.
@@ -19,6 +25,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace gravbox::replay {
@@ -34,18 +41,28 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { discard(); }
 
-  // Looks at what `name` is and makes ready to write it. False, with error(),
-  // when it cannot be written; nothing is then left.
-  bool open(const std::string& name, Temporary temporary = Temporary::unnamedWherePossible);
+  // Looks at what `name` is, opening nothing: false, with error(), when it
+  // cannot be written. `force` replaces a file that the user may not write.
+  bool look(const std::string& name, bool force = false);
+
+  // After look(): makes ready to write. False, with error(), when it cannot;
+  // nothing is then left.
+  bool open(Temporary temporary = Temporary::unnamedWherePossible);
+
+  // Both at once.
+  bool open(const std::string& name, Temporary temporary = Temporary::unnamedWherePossible, bool force = false) {
+    return look(name, force) && open(temporary);
+  }
+
+  // After look(): whether the two names are one file (two spellings, a link,
+  // a hard link, the standard output and the file it is), or one new name.
+  bool sameFileAs(const OutputFile& other) const { return identity_ == other.identity_; }
 
   // Where to write, between open and commit.
   std::FILE* stream() const { return stream_; }
 
   // The bytes written so far, for the progress line.
   long long written() const { return sink_.bytes; }
-
-  // Written straight into, as a device or a pipe is: nothing to put in place.
-  bool isStream() const { return kind_ == Kind::stream || kind_ == Kind::standardOutput; }
 
   // The data goes to the process's standard output, also when named by a
   // path (/dev/stdout): the report then goes to stderr.
@@ -55,14 +72,21 @@ class OutputFile {
   // False, with error() giving the write's own reason, when a write failed.
   bool finish();
 
-  // Finishes if still needed, then puts the file in place under its name,
-  // replacing any file there in one step; a stream is just closed. False,
-  // with error(), when it cannot, and then nothing new is left.
-  bool commit();
+  // Finishes each file and readies it to take its name: checks that nothing
+  // took the name meanwhile, names an unnamed temporary, makes room for a file
+  // written over in place. Nothing visible changes. nullptr, or the first
+  // file that failed, with its error(); every file is then discarded.
+  static OutputFile* stageAll(std::span<OutputFile* const> files);
 
-  // Takes a committed new file away again (when another output failed after
-  // it): true when its name is free again. A replaced file cannot come back.
-  bool withdraw();
+  // Stages what is not staged yet, then puts every file in place under its
+  // name (a stream is just closed). nullptr, or the file that failed, with its
+  // error(); every file is then discarded, and a new one already in place
+  // taken away again. Only what cannot fail part-way before then is left:
+  // the renames, and the writes over old files in place, which come first.
+  static OutputFile* commitAll(std::span<OutputFile* const> files);
+
+  // commitAll of this file alone.
+  bool commit();
 
   // Drops what was written, unless committed.
   void discard();
@@ -70,14 +94,24 @@ class OutputFile {
   // One line: which file, and why it cannot be written.
   const std::string& error() const { return error_; }
 
-  // The hidden temporary's path while there is one; empty for an unnamed one.
+  // The hidden name of the file while there is one (the named temporary, or
+  // an unnamed one once staged); empty otherwise.
   const std::string& temporaryPath() const { return temporary_; }
 
   // Where the data is written through to: the target, or the file a link names.
   const std::string& targetPath() const { return target_; }
 
  private:
-  enum class Kind { none, replace, stream, standardOutput };
+  enum class Kind { none, replace, overwrite, stream, standardOutput };
+
+  // What a name is: the file's device and inode, or for a new name its
+  // folder's and the name itself.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string newName;
+    bool operator==(const Identity&) const = default;
+  };
 
   // The cookie stream's end: keeps the write's own errno and counts the bytes.
   struct Sink {
@@ -89,22 +123,31 @@ class OutputFile {
 
   bool failed(int errorNumber);
   bool failed(const std::string& why);
-  bool openReplacement(const struct ::stat* existing, Temporary temporary);
-  bool openStream(const struct ::stat& info);
+  bool lookThroughLink(struct ::stat& info);
+  bool openTemporary(Temporary temporary);
+  bool openStream();
   bool attachStream(int fd, bool closeAtEnd);
+  bool stage();
+  bool putInPlace();
+  bool overwriteInPlace();
+  bool unchangedSinceLook();
   int linkUnnamed(const std::string& at) const;
-  int replaceWithUnnamed() const;
   void closeStream();
 
   Kind kind_ = Kind::none;
   std::string name_;       // as given, for messages
   std::string target_;     // the path that is written or replaced
-  std::string temporary_;  // the hidden temporary of the named way, until commit or discard
-  bool unnamed_ = false;   // the data is in an O_TMPFILE file
-  bool existed_ = false;   // the target was a file at open
+  std::string temporary_;  // the hidden name, until commit or discard
+  struct ::stat old_ {};   // the target as look() found it, when there was one
+  Identity identity_;
+  bool existed_ = false;   // the target was a file at look
+  bool writable_ = false;  // ... that the user may write
+  bool unnamed_ = false;   // the data is in an O_TMPFILE file without a name yet
+  bool staged_ = false;
   bool committed_ = false;
   bool finished_ = false;
   bool closeFd_ = true;    // false for the standard output, which is not ours to close
+  int overwriteFd_ = -1;   // the old file, for a file written over in place
   Sink sink_;
   std::FILE* stream_ = nullptr;
   std::string error_;

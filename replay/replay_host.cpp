@@ -11,13 +11,18 @@ struct CaptureFailed {};
 }  // namespace
 
 ReplayHost::ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif,
-                       long every, ProgressLine* progress)
-    : HeadlessHost(timeOfDay, script, passLimit), gif_(gif), every_(every), progress_(progress) {}
+                       long every, ProgressLine* progress, long firstFrame)
+    : HeadlessHost(timeOfDay, script, passLimit),
+      gif_(gif),
+      every_(every),
+      firstFrame_(firstFrame != 0 ? firstFrame : every),
+      progress_(progress) {}
 
 void ReplayHost::afterPass(std::int64_t pass, bool last) {
   // A GIF without a frame is no picture at all, and viewers refuse it: a run
   // that ends before the first K-th pass shows its last screen instead.
-  if (gif_ != nullptr && (pass % every_ == 0 || (last && gif_->frames() == 0)) && !gif_->addFrame(screen)) {
+  const bool frame = gif_ != nullptr && pass >= firstFrame_ && (pass - firstFrame_) % every_ == 0;
+  if ((frame || (gif_ != nullptr && last && gif_->frames() == 0)) && !gif_->addFrame(screen)) {
     captureFailed_ = true;
     throw CaptureFailed{};
   }

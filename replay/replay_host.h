@@ -7,16 +7,17 @@
 #include <span>
 
 #include "hosts/headless/headless_host.h"
-#include "replay/gif_writer.h"
+#include "pictures/gif_writer.h"
 #include "replay/progress_line.h"
 
 namespace gravbox::replay {
 
 class ReplayHost : public HeadlessHost {
  public:
-  // gif may be null: no frames (and every unused); else every >= 1. progress may be null: no line.
+  // gif may be null: no frames (and every unused); else every >= 1, with the
+  // first frame after pass firstFrame (0: after the every-th). progress may be null: no line.
   ReplayHost(float timeOfDay, std::span<const ScriptedKey> script, long passLimit, GifWriter* gif, long every,
-             ProgressLine* progress = nullptr);
+             ProgressLine* progress = nullptr, long firstFrame = 0);
 
   // Runs start-up and the passes; with a GIF, the frame of the last pass too,
   // and always at least one frame.
@@ -31,6 +32,7 @@ class ReplayHost : public HeadlessHost {
  private:
   GifWriter* gif_;
   long every_;
+  long firstFrame_;
   ProgressLine* progress_;
   bool captureFailed_ = false;
 };

@@ -24,7 +24,7 @@ bool firstWithValue(bool& given, std::string_view name, std::optional<std::strin
 }  // namespace
 
 ValueError givenTwice(std::string_view name) {
-  return {ValueProblem::repeatedOption, std::string(name) + " given twice", {"givenTwice", {std::string(name)}}};
+  return {ValueProblem::givenTwice, std::string(name) + " given twice", {"givenTwice", {std::string(name)}}};
 }
 
 ValueError needsValue(std::string_view name, std::string_view what) {
@@ -79,9 +79,13 @@ void RunBuilder::under(Run&& beneath) {
 bool RunBuilder::finish(ValueError& error, std::optional<std::int64_t> passesWhenNone) {
   sort();
   const std::optional<std::int64_t> lastPass = run_.passLimit ? run_.passLimit : passesWhenNone;
+  return !lastPass || endsBy(*lastPass, error);
+}
+
+bool RunBuilder::endsBy(std::int64_t lastPass, ValueError& error) const {
   // A key after the last pass is a mistake in the script, not a key to drop: no pass would take it.
-  if (!lastPass || run_.keys.empty() || run_.keys.back().pass <= *lastPass) return true;
-  const std::string pass = std::to_string(run_.keys.back().pass), last = std::to_string(*lastPass);
+  if (run_.keys.empty() || run_.keys.back().pass <= lastPass) return true;
+  const std::string pass = std::to_string(run_.keys.back().pass), last = std::to_string(lastPass);
   error = {ValueProblem::eventAfterLastPass, "key at pass " + pass + " comes after the last pass, " + last,
            {"keyAfterLastPass", {pass, last}}};
   return false;

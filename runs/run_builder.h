@@ -42,6 +42,9 @@ class RunBuilder {
   // Sorts the keys and checks them against the pass limit, or against
   // passesWhenNone (the host's default) when the run has none.
   bool finish(ValueError& error, std::optional<std::int64_t> passesWhenNone = std::nullopt);
+  // Once finish has run: whether no key comes after lastPass, a limit from
+  // beyond this run (a command line's over its file's).
+  bool endsBy(std::int64_t lastPass, ValueError& error) const;
 
   // The run so far; sorted once finish has run.
   const Run& run() const { return run_; }

@@ -72,7 +72,7 @@ class Items {
 // where a refusal points. The rules of the run are the builder's.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : items_(text) {}
+  Reader(std::string_view text, OuterPasses outer) : items_(text), outer_(outer) {}
 
   bool read(Run& run, std::string& error, RunFileRefusal& refusal) {
     std::string_view item;
@@ -87,6 +87,8 @@ class Reader {
     }
     ValueError late;
     if (error_.empty() && !builder_.finish(late)) fail(leaderPlace_, late.message, late.wording);
+    const auto lastPass = outer_.over ? outer_.over : builder_.run().passLimit ? std::nullopt : outer_.whenNone;
+    if (error_.empty() && lastPass && !builder_.endsBy(*lastPass, late)) fail(leaderPlace_, late.message, late.wording);
     if (!error_.empty()) {
       run = Run{};
       error = error_;
@@ -115,7 +117,7 @@ class Reader {
     ValueError error;
     const bool taken = word == "time" ? builder_.time(name, value, error) : builder_.passes(name, value, error);
     // A second line or a missing value is the word's fault; a bad value, the value's.
-    const bool wordsFault = error.problem == ValueProblem::repeatedOption || !value;
+    const bool wordsFault = error.problem == ValueProblem::givenTwice || !value;
     if (!taken) return fail(wordsFault ? place : valuePlace, error.message, error.wording);
     if (items_.moreOnThisLine()) {
       std::string_view extra;
@@ -133,6 +135,7 @@ class Reader {
   }
 
   Items items_;
+  OuterPasses outer_;
   RunBuilder builder_;
   std::string error_;
   RunFileRefusal refusal_;
@@ -141,17 +144,17 @@ class Reader {
 
 }  // namespace
 
-bool readRunFile(std::string_view text, Run& run, std::string& error) {
+bool readRunFile(std::string_view text, Run& run, std::string& error, OuterPasses outer) {
   RunFileRefusal refusal;
-  return readRunFile(text, run, error, refusal);
+  return readRunFile(text, run, error, refusal, outer);
 }
 
-bool readRunFile(std::string_view text, Run& run, std::string& error, RunFileRefusal& refusal) {
+bool readRunFile(std::string_view text, Run& run, std::string& error, RunFileRefusal& refusal, OuterPasses outer) {
   // Editors on some systems start a UTF-8 file with a byte-order mark: it is
   // no item, and columns count from the byte after it.
   constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
-  return Reader(text).read(run, error, refusal);
+  return Reader(text, outer).read(run, error, refusal);
 }
 
 std::string formatRunFile(const Run& run) {

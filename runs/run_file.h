@@ -17,6 +17,7 @@
 // skipped.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,18 @@
 
 namespace gravbox {
 
+// The last pass as the reader of a file knows it from elsewhere (the replay
+// command's --passes, its default), so that a key the file holds beyond it
+// is refused where it stands in the file.
+struct OuterPasses {
+  std::optional<std::int64_t> over;      // in place of the file's passes line
+  std::optional<std::int64_t> whenNone;  // when neither it nor the file gives one
+};
+
 // Reads a whole run file by the rules of runs/run_builder.h; false with one
 // line in `error` that names the line and column ("line 3, column 5: ...");
 // `run` is then left empty.
-bool readRunFile(std::string_view text, Run& run, std::string& error);
+bool readRunFile(std::string_view text, Run& run, std::string& error, OuterPasses outer = {});
 
 // Where a refused file went wrong and the error's wording (runs/run_values.h),
 // for a reader that words it in its own language: "line L, column C: " and
@@ -38,7 +47,8 @@ struct RunFileRefusal {
   std::int64_t column = 0;
   Wording wording;
 };
-bool readRunFile(std::string_view text, Run& run, std::string& error, RunFileRefusal& refusal);
+bool readRunFile(std::string_view text, Run& run, std::string& error, RunFileRefusal& refusal,
+                 OuterPasses outer = {});
 
 // The file form of a run, as the page saves it and readRunFile reads it back:
 // the time and passes lines, then the keys of each pass on a line of their

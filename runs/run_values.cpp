@@ -124,10 +124,16 @@ std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error) 
   const std::string_view name = text.substr(colon + 1);
   const auto key = keyNamed(name);
   if (!key) {
-    error = {ValueProblem::malformedEvent,
-             "event " + quotedValue(text) + ": unknown key " + quotedValue(name) +
-                 "; a key is a printable character or one of " + keyNameList(),
-             {"unknownKey", {quotedValue(text), quotedValue(name), keyNameList()}}};
+    // The key is in the event already: quoted once, the line stays short.
+    const std::string event = quotedValue(text), names = keyNameList();
+    const std::string keys = "; a key is a printable character or one of " + names;
+    if (name.empty()) {
+      error = {ValueProblem::malformedEvent, "event " + event + ": no key after the colon" + keys,
+               {"noKeyAfterColon", {event, names}}};
+    } else {
+      error = {ValueProblem::malformedEvent, "event " + event + ": unknown key after the colon" + keys,
+               {"unknownKeyAfterColon", {event, names}}};
+    }
     return std::nullopt;
   }
   return ScriptedKey{*pass, *key};

@@ -17,20 +17,23 @@ namespace gravbox {
 // replay command's own besides, about what else it reads and writes.
 enum class ValueProblem {
   none,
-  unknownOption,   // an option or a link's parameter that is none of them
+  unknownName,     // an option or a link's parameter that is none of them
   missingValue,    // a name without its value
   notANumber,
   notATimeOfDay,   // a time outside 0 <= t < 86400
   belowOne,        // a pass, a pass count or a frame interval below 1
   malformedEvent,  // not PASS:KEY, or a KEY that is neither a character nor a key name
   eventAfterLastPass,
-  repeatedOption,  // an option, a link's parameter or a run file's line given twice
+  givenTwice,      // an option, a link's parameter or a run file's line given twice
   // The replay command's own.
   gifWithoutEvery,
   everyWithoutGif,
   sameFile,           // --png and --gif name one file
   emptyFileName,      // --png '', --gif '', --keys ''
   everyBeyondPasses,  // --every larger than the pass count: a GIF without a frame
+  fromBeyondPasses,   // --from after the last pass: a GIF without a frame
+  delayTooLong,       // --delay beyond the 65535 hundredths a GIF frame can hold
+  frameWithoutGif,    // --from or --delay without --gif
   keyFileMalformed,   // a --keys file that is not a run file
   keyFileUnreadable,  // a --keys file that cannot be read: no usage error, a failure
 };

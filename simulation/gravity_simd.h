@@ -12,10 +12,17 @@ namespace gravbox {
 // the tests set each in turn. Not part of the program's state: a reset keeps
 // it, since it is the machine's choice, not the run's (every set gives the
 // same bodies), and a test picks it before it builds each world.
-enum class LaneSet { none, sse2, avx2 };
+enum class LaneSet { none, sse2, avx2, avx512 };
 
+// The widest set that runs here, and whether a given one does (the plain
+// pass, none, runs everywhere): what the processor has. The program takes the
+// widest; useLaneSet is the tests' switch, so that on a processor with AVX-512
+// the narrower sets are tested too.
 LaneSet bestLaneSet();
+bool laneSetRunsHere(LaneSet lanes);
 void useLaneSet(LaneSet lanes);
+const char* laneSetName(LaneSet lanes);  // plain, sse2, avx2, avx512
+LaneSet laneSetInUse();
 
 // Settles bodies 0 up to the first captured one and returns that body, or
 // last + 1 when none is; their velocities are written, nothing else is. With
@@ -25,5 +32,6 @@ int settleInLanes(int last, bool friction);
 // One per instruction set, each in a file of its own compiled for it.
 int settleInSse2Lanes(int last, bool friction);
 int settleInAvx2Lanes(int last, bool friction);
+int settleInAvx512Lanes(int last, bool friction);
 
 }  // namespace gravbox

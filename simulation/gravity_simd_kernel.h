@@ -1,8 +1,9 @@
 #pragma once
 // The lanes' gravity pass, written once over a set of vector operations `L`
-// and compiled in one file per instruction set. Only templates live here, so
-// that no inline function compiled for one set is taken for another by the
-// linker.
+// and compiled in one file per instruction set, SSE2 and AVX2 (the AVX-512
+// lanes, with their mask registers, have a file of their own). Only
+// templates live here, so that no inline function compiled for one set is
+// taken for another by the linker.
 
 #include "simulation/gravity_rule.h"
 #include "state/program_state.h"

@@ -9,6 +9,7 @@
 #include "platform/real_functions.h"
 #include "platform/rounding.h"
 #include "state/program_state.h"
+#include "simulation/draw_simd.h"
 #include "simulation/gravity_rule.h"
 #include "simulation/gravity_simd.h"
 #include "simulation/respawn.h"
@@ -118,11 +119,20 @@ void drawInline(WindowBounds window, int colourStep) {
   pixels.finish();
 }
 
+std::uint8_t trailDotColour() { return static_cast<std::uint8_t>(roundToInt(showTrails) & 15); }
+
+// The drawing log's build sets every dot through setNearest, which reports it.
+#ifdef GRAVBOX_DRAWING_LOG
+constexpr bool dotsInLanes = false;
+#else
+constexpr bool dotsInLanes = true;
+#endif
+
 }  // namespace
 
 // The same pixels in the same order as the plain pass. A window reaching off
 // the screen, or a colour switch that is neither 0 nor 1, takes the pass one
-// setPixel at a time.
+// setPixel at a time; with gauges off the lanes in use locate the dots.
 void drawPass() {
   constexpr float inset = visibleWindowInset + 1.0F;
   const WindowBounds window{worldWidth - inset, worldHeight - inset};
@@ -134,7 +144,7 @@ void drawPass() {
   const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
   if (showGauges == 1.0F)
     drawInline<true>(window, colourStep);
-  else
+  else if (!dotsInLanes || !drawDotsInLanes(window.highX, window.highY, trailDotColour(), colourStep))
     drawInline<false>(window, colourStep);
 }
 

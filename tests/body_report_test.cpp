@@ -48,5 +48,22 @@ TEST(BodyReport, EveryBodyInUseWithEachValueReadingBackToItsFloat) {
   resetProgramState();
 }
 
+TEST(BodyReport, TheWidestLineOfAllIsWhole) {
+  // Every slot in use and every value at the widest %.9g gives a float: a line
+  // as long as a line can be, which a buffer one byte short would cut.
+  lastBody = static_cast<float>(bodySlots - 1);
+  for (float* field : {bodies.x, bodies.y, bodies.vx, bodies.vy, bodies.mass, bodies.prevX, bodies.prevY})
+    for (int i = 0; i < bodySlots; ++i) field[i] = i % 2 == 0 ? -1.17549435e-38F : -0.000987654319F;
+  const std::string report = formatBodies();
+  resetProgramState();
+  const std::vector<std::string> got = lines(report);
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(bodySlots));
+  EXPECT_EQ(got.back(), "body 99 -0.000987654319 -0.000987654319 -0.000987654319 -0.000987654319 "
+                        "-0.000987654319 -0.000987654319 -0.000987654319");
+  EXPECT_EQ(got[98], "body 98 -1.17549435e-38 -1.17549435e-38 -1.17549435e-38 -1.17549435e-38 "
+                     "-1.17549435e-38 -1.17549435e-38 -1.17549435e-38");
+  EXPECT_EQ(report.size(), 10 * 119 + 90 * 120U) << "every line whole, each with its new line";
+}
+
 }  // namespace
 }  // namespace gravbox

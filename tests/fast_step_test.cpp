@@ -4,10 +4,14 @@
 // for bit, and the same screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
+#include "platform/rounding.h"
+#include "platform/screen_watch.h"
 #include "side_by_side.h"
 #include "sim_world.h"
 #include "simulation/gravity_simd.h"
@@ -56,6 +62,8 @@ const WorldKind worldKinds[] = {
     {"a lane set and one", 8, 1, 2, 1, 1},
     {"a block and one", 16, 2, 2, 2, 2},
     {"the whole table", 99, 3, 4, 4, 3},
+    {"one full 16-lane vector", 15, 1, 3, 2, 2},
+    {"two full 16-lane vectors and one", 32, 2, 3, 3, 3},
 };
 
 void buildWorld(const WorldKind& kind, std::mt19937& rng) {
@@ -94,60 +102,136 @@ void buildWorld(const WorldKind& kind, std::mt19937& rng) {
   }
 }
 
-TEST_F(FastStep, RandomWorldsStepTheSameWithEveryLaneSet) {
-  long capturingSteps = 0;
-  for (const LaneSet lanes : laneSetsHere()) {
-    useLaneSet(lanes);
-    std::mt19937 rng(2026);
-    for (const WorldKind& kind : worldKinds)
-      for (int world = 0; world < 8; ++world) {
-        buildWorld(kind, rng);
-        // Every combination of the four switches the step reads, over the worlds.
-        showGauges = static_cast<float>(world & 1);
-        colorBodies = static_cast<float>(world >> 1 & 1);
-        frictionOn = static_cast<float>(world >> 2 & 1);
-        showTrails = static_cast<float>((world + 1) & 1);
-        for (int step = 0; step < 40; ++step) {
-          const std::uint64_t drawnBefore = platformState.random.state;
-          const char* d = stepSideBySide();
-          ASSERT_STREQ(d, "") << kind.name << ", world " << world << ", step " << step << ", lanes "
-                              << static_cast<int>(lanes);
-          capturingSteps += platformState.random.state != drawnBefore;
-          if (step == 20) colorBodies = 1.0F - colorBodies;  // every needle changes colour
-        }
-      }
+// Each lane set in turn, the plain pass alone included; a set this processor
+// cannot run is skipped, saying so, so that a run without AVX-512 shows the
+// 16-lane pass untested rather than passed.
+class FastStepLanes : public FastStep, public ::testing::WithParamInterface<LaneSet> {
+ protected:
+  void SetUp() override {
+    if (!laneSetRunsHere(GetParam())) GTEST_SKIP() << laneSetMissing(GetParam());
+    useLaneSet(GetParam());
   }
-  EXPECT_GT(capturingSteps, 50);  // the captures really happened, in every lane set
+};
+
+TEST_P(FastStepLanes, RandomWorldsStepTheSame) {
+  long capturingSteps = 0;
+  std::mt19937 rng(2026);
+  for (const WorldKind& kind : worldKinds)
+    for (int world = 0; world < 8; ++world) {
+      buildWorld(kind, rng);
+      // Every combination of the four switches the step reads, over the worlds.
+      showGauges = static_cast<float>(world & 1);
+      colorBodies = static_cast<float>(world >> 1 & 1);
+      frictionOn = static_cast<float>(world >> 2 & 1);
+      showTrails = static_cast<float>((world + 1) & 1);
+      for (int step = 0; step < 40; ++step) {
+        const std::uint64_t drawnBefore = platformState.random.state;
+        const char* d = stepSideBySide();
+        ASSERT_STREQ(d, "") << kind.name << ", world " << world << ", step " << step;
+        capturingSteps += platformState.random.state != drawnBefore;
+        if (step == 20) colorBodies = 1.0F - colorBodies;  // every needle changes colour
+      }
+    }
+  EXPECT_GT(capturingSteps, 50);  // the captures really happened
 }
 
-// The lanes settle the bodies before the first captured one, and no further.
-TEST_F(FastStep, LanesStopAtTheFirstCapturedBody) {
+// The lanes settle the bodies before the first captured one, and no further;
+// with none, nothing is settled in lanes.
+TEST_P(FastStepLanes, StopAtTheFirstCapturedBody) {
+  const bool lanes = GetParam() != LaneSet::none;
   const struct {
     int last;
     int captured;  // the body placed within a pixel of the heavy body 0; -1 for none
-  } cases[] = {{14, -1}, {14, 1}, {14, 5}, {14, 8}, {14, 14}, {3, 2}, {40, 33}, {40, -1}};
-  for (const LaneSet lanes : laneSetsHere()) {
-    if (lanes == LaneSet::none) continue;
-    useLaneSet(lanes);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "last " << c.last << ", captured " << c.captured << ", lanes "
-                                      << static_cast<int>(lanes));
-      prepareWorld(static_cast<float>(c.last));
-      placeBody(0, 240.0F, 240.0F, 0.0F, 0.0F, 1e9F);
-      for (int i = 1; i <= c.last; ++i)
-        placeBody(i, 240.0F + 10.0F * static_cast<float>(i), 100.0F, 0.0F, 1.0F, 0.01F);
-      if (c.captured > 0) placeBody(c.captured, 240.5F, 240.0F, 0.0F, 1.0F, 0.01F);
-      const BodyTable before = bodies;
-      const int settled = settleInLanes(c.last, false);
-      EXPECT_EQ(settled, c.captured > 0 ? c.captured : c.last + 1);
-      for (int i = 0; i <= c.last; ++i) {
-        SCOPED_TRACE(testing::Message() << "body " << i);
-        EXPECT_EQ(bodies.vy[i] != before.vy[i], i < settled);  // every settled body was pulled
-        EXPECT_EQ(bodies.x[i], before.x[i]);
-        EXPECT_EQ(bodies.mass[i], before.mass[i]);
-      }
+  } cases[] = {{14, -1}, {14, 1}, {14, 5}, {14, 8}, {14, 14}, {3, 2},   {15, 15},
+               {15, -1}, {20, 16}, {40, 33}, {40, -1}, {99, 97}, {99, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "last " << c.last << ", captured " << c.captured);
+    prepareWorld(static_cast<float>(c.last));
+    placeBody(0, 240.0F, 240.0F, 0.0F, 0.0F, 1e9F);
+    for (int i = 1; i <= c.last; ++i)
+      placeBody(i, 240.0F + 10.0F * static_cast<float>(i), 100.0F, 0.0F, 1.0F, 0.01F);
+    if (c.captured > 0) placeBody(c.captured, 240.5F, 240.0F, 0.0F, 1.0F, 0.01F);
+    const BodyTable before = bodies;
+    const int settled = settleInLanes(c.last, false);
+    EXPECT_EQ(settled, !lanes ? 0 : c.captured > 0 ? c.captured : c.last + 1);
+    for (int i = 0; i < bodySlots; ++i) {
+      SCOPED_TRACE(testing::Message() << "body " << i);
+      EXPECT_EQ(bodies.vy[i] != before.vy[i], i < settled);  // every settled body was pulled, no other
+      EXPECT_EQ(bodies.vx[i] != before.vx[i], i < settled);
+      EXPECT_EQ(bodies.x[i], before.x[i]);
+      EXPECT_EQ(bodies.mass[i], before.mass[i]);
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLaneSet, FastStepLanes, ::testing::ValuesIn(allLaneSets()),
+                         [](const auto& info) { return std::string(laneSetName(info.param)); });
+// The draw pass with gauges off sets its dots through lanes: every pixel, row
+// mark, the screen's flag and the watched areas as the plain pass leaves them,
+// over dots on the window's edges and just off them, on ties, not numbers,
+// on one another's pixels and on pixels already in their colour.
+TEST_F(FastStep, TheDrawPassLeavesTheSameScreenWithEveryLaneSet) {
+  static PlatformState before;
+  static PlatformState plain;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float edges[] = {24.0F, 455.0F, 23.99F, 455.01F, 100.5F, 101.5F, 23.5F, 454.5F, -0.5F, nan, inf, -1e30F};
+  long drawnDots = 0;
+  for (const LaneSet lanes : laneSetsHere()) {
+    useLaneSet(lanes);
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> inWorld(0.0F, 480.0F);
+    const auto coordinate = [&] {
+      switch (rng() % 4) {
+        case 0: return edges[rng() % std::size(edges)];
+        case 1: return std::floor(inWorld(rng)) + 0.5F;  // a tie
+        default: return inWorld(rng);
+      }
+    };
+    for (const int last : {0, 2, 3, 4, 7, 8, 9, 14, 15, 99})
+      for (int world = 0; world < 12; ++world) {
+        SCOPED_TRACE(testing::Message() << "lanes " << laneSetName(lanes) << ", last " << last << ", world " << world);
+        prepareWorld(static_cast<float>(last));
+        colorBodies = static_cast<float>(world & 1);
+        showTrails = static_cast<float>(world >> 1 & 1);
+        for (int i = 0; i <= last; ++i) {
+          bodies.x[i] = coordinate();
+          bodies.y[i] = coordinate();
+          bodies.prevX[i] = coordinate();
+          bodies.prevY[i] = coordinate();
+          if (i > 0 && rng() % 3 == 0) {  // on an earlier body's dot, which it then covers
+            const auto j = static_cast<int>(rng() % static_cast<unsigned>(i));
+            bodies.prevX[i] = bodies.x[j];
+            bodies.prevY[i] = bodies.y[j];
+          }
+        }
+        // Some dots' pixels already in their colour, and areas around some dots.
+        for (int i = 0; i <= last; i += 3)
+          if (insideVisibleWindow(bodies.x[i], bodies.y[i]))
+            setPixel(bodies.x[i], bodies.y[i], roundToInt(bodyColour(i)));
+        if (world >= 4) {
+          const int cx = static_cast<int>(inWorld(rng));
+          const int cy = static_cast<int>(inWorld(rng));
+          watchArea(5, cx, cy, cx + 30, cy + 30, 1);
+          watchArea(9, 100, 100, 100, 100, 2);  // the one pixel a tie at 100.5 rounds to
+          if (world >= 8) watchArea(30, 0, 0, screenWidth - 1, screenHeight - 1, 3);
+        }
+        for (bool& mark : screen.rowChanged) mark = false;
+        screen.changed = false;
+
+        before = platformState;
+        plainDrawPass();
+        plain = platformState;
+        platformState = before;
+        drawPass();
+        EXPECT_EQ(std::memcmp(plain.screen.pixels, screen.pixels, sizeof screen.pixels), 0);
+        EXPECT_EQ(std::memcmp(plain.screen.rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
+        EXPECT_EQ(plain.screen.changed, screen.changed);
+        EXPECT_EQ(plain.screen.watch.intact, screen.watch.intact);
+        drawnDots += std::memcmp(before.screen.pixels, screen.pixels, sizeof screen.pixels) != 0;
+      }
+  }
+  EXPECT_GT(drawnDots, 100);  // the passes really drew
 }
 
 // Whole runs of the program through its main loop, keys and all.

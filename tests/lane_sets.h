@@ -1,29 +1,34 @@
 #pragma once
-// The lane sets the gravity pass can run with here, for tests that must hold
-// with each: a build or a processor without lanes runs the plain pass alone.
+// The lane sets the gravity pass can run with, for tests that must hold with
+// each: every set this processor can run is tried, not only its best, so
+// that the narrower sets stay tested on a processor with the widest.
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "simulation/gravity_simd.h"
 
 namespace gravbox {
 
-// Every lane set this processor can run, the plain pass alone included.
-inline std::vector<LaneSet> laneSetsHere() {
-  std::vector<LaneSet> sets{LaneSet::none};
-  if (bestLaneSet() != LaneSet::none) sets.push_back(LaneSet::sse2);
-  if (bestLaneSet() == LaneSet::avx2) sets.push_back(LaneSet::avx2);
+// Every lane set, the plain pass alone (none) first, whether it runs here or not.
+inline const std::vector<LaneSet>& allLaneSets() {
+  static const std::vector<LaneSet> sets{LaneSet::none, LaneSet::sse2, LaneSet::avx2, LaneSet::avx512};
   return sets;
 }
 
-inline const char* laneSetName(LaneSet lanes) {
-  switch (lanes) {
-    case LaneSet::none: return "plain";
-    case LaneSet::sse2: return "sse2";
-    case LaneSet::avx2: return "avx2";
-  }
-  return "unknown";
+// Every lane set that runs here, the plain pass alone included.
+inline std::vector<LaneSet> laneSetsHere() {
+  std::vector<LaneSet> sets;
+  for (const LaneSet lanes : allLaneSets())
+    if (laneSetRunsHere(lanes)) sets.push_back(lanes);
+  return sets;
+}
+
+// Why a test of this lane set is skipped here, for GTEST_SKIP.
+inline std::string laneSetMissing(LaneSet lanes) {
+  return std::string("the ") + laneSetName(lanes) +
+         " lanes are not tested: this processor or build lacks their instructions";
 }
 
 // Shown by name in a test's parameters.

@@ -25,13 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
+#include "pictures/gif_writer.h"
+#include "pictures/png_writer.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
-#include "hosts/headless/headless_host.h"
 #include "platform/vga_palette.h"
 #include "replay/output_file.h"
-#include "replay/gif_writer.h"
-#include "replay/png_writer.h"
 #include "replay/replay_host.h"
 #include "replay/screen_hash.h"
 
@@ -196,20 +196,43 @@ TEST_P(ReplacedFiles, ACommitThatFailsLeavesNoTemporary) {
   EXPECT_TRUE(fs::is_directory(path("late")));
 }
 
-TEST_P(ReplacedFiles, ANewFileCanBeWithdrawnAfterItsCommitAReplacedOneCannot) {
+TEST_P(ReplacedFiles, FilesTakeTheirNamesTogetherOrNotAtAll) {
+  // The last of three cannot take its name: a file took it during the run.
+  std::ofstream(path("old.png")) << "old";
+  OutputFile replacing, fresh, late;
+  ASSERT_TRUE(replacing.open(path("old.png"), GetParam()) && fresh.open(path("new.png"), GetParam()) &&
+              late.open(path("late.gif"), GetParam()));
+  for (OutputFile* file : {&replacing, &fresh, &late}) put(file->stream(), "new");
+  std::ofstream(path("late.gif")) << "someone else's";
+  OutputFile* const files[] = {&replacing, &fresh, &late};
+  EXPECT_EQ(OutputFile::commitAll(files), &late);
+  EXPECT_EQ(late.error(), "cannot write " + path("late.gif") +
+                              ": a file appeared under this name during the run, and is left as it is");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"late.gif", "old.png"}));
+  EXPECT_EQ(contents(path("old.png")), "old") << "no file changed";
+  EXPECT_EQ(contents(path("late.gif")), "someone else's");
+}
+
+TEST_P(ReplacedFiles, ANameTakenDuringTheRunIsLeftToWhatTookIt) {
+  // A new name that a file took, and an old file that another replaced.
   std::ofstream(path("old.png")) << "old";
   OutputFile fresh, replacing;
   ASSERT_TRUE(fresh.open(path("new.png"), GetParam()) && replacing.open(path("old.png"), GetParam()));
-  EXPECT_FALSE(fresh.withdraw()) << "nothing committed yet";
-  ASSERT_TRUE(fresh.commit() && replacing.commit());
-  EXPECT_TRUE(fresh.withdraw());
-  EXPECT_FALSE(replacing.withdraw()) << "the old file is gone: taking the new one away would lose both";
-  EXPECT_EQ(entries(), std::vector<std::string>{"old.png"});
+  std::ofstream(path("new.png")) << "theirs";
+  std::ofstream(path("other")) << "also theirs";
+  fs::rename(path("other"), path("old.png"));
+  EXPECT_FALSE(fresh.commit());
+  EXPECT_FALSE(replacing.commit());
+  EXPECT_NE(replacing.error().find("another file took this name during the run"), std::string::npos)
+      << replacing.error();
+  EXPECT_EQ(contents(path("new.png")), "theirs");
+  EXPECT_EQ(contents(path("old.png")), "also theirs");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"new.png", "old.png"}));
 }
 
 TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
   const mode_t oldMask = ::umask(022);
-  for (const mode_t mode : {0600, 0640, 0604, 0777}) {
+  for (const mode_t mode : {0600, 0640, 0604, 0777, 04755, 02775, 01644, 06777}) {
     std::ofstream(path("old.png")) << "old";
     ASSERT_EQ(::chmod(path("old.png").c_str(), mode), 0);
     fs::remove(path("new.png"));
@@ -221,9 +244,27 @@ TEST_P(ReplacedFiles, ANewFileGetsTheModeOfANewFileAndAnOldOneKeepsItsOwn) {
     ASSERT_EQ(::stat(path("new.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644U) << "readable by others, like any picture one shares";
     ASSERT_EQ(::stat(path("old.png").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode) << "a private picture stays private";
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode << ": as private as it was, and no program";
   }
   ::umask(oldMask);
+}
+
+TEST_P(ReplacedFiles, AFileWithOtherNamesIsWrittenOverInPlaceAndEveryNameHasTheNewData) {
+  std::ofstream(path("shot.png")) << "old, and longer than the new";
+  fs::create_hard_link(path("shot.png"), path("other.png"));
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path("shot.png").c_str(), &before), 0);
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("shot.png"), GetParam())) << file.error();
+  put(file.stream(), "new");
+  ASSERT_TRUE(file.finish());
+  EXPECT_EQ(contents(path("other.png")), "old, and longer than the new") << "nothing changes before the commit";
+  ASSERT_TRUE(file.commit()) << file.error();
+  ASSERT_EQ(::stat(path("shot.png").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(contents(path("shot.png")), "new");
+  EXPECT_EQ(contents(path("other.png")), "new");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"other.png", "shot.png"}));
 }
 
 TEST_P(ReplacedFiles, ReplacedAsRootAFileKeepsItsOwner) {
@@ -246,9 +287,9 @@ TEST_P(ReplacedFiles, ASymbolicLinkIsWrittenThroughInTheFolderOfItsFile) {
   for (const char* name : {"link.png", "link-to-link.png"}) {
     OutputFile file;
     ASSERT_TRUE(file.open(path(name), GetParam())) << file.error();
-    EXPECT_EQ(file.targetPath(), fs::canonical(path("pictures/older/shot.png")).string());
+    EXPECT_TRUE(fs::equivalent(file.targetPath(), path("pictures/older/shot.png"))) << file.targetPath();
     if (!file.temporaryPath().empty()) {
-      EXPECT_EQ(fs::path(file.temporaryPath()).parent_path(), fs::canonical(path("pictures/older")));
+      EXPECT_TRUE(fs::equivalent(fs::path(file.temporaryPath()).parent_path(), path("pictures/older")));
     }
     put(file.stream(), std::string("through ") + name);
     ASSERT_TRUE(file.commit()) << file.error();
@@ -271,6 +312,34 @@ TEST_P(ReplacedFiles, ADanglingLinkIsRefusedAndStaysAsItWas) {
                                 fs::read_symlink(path(name)).string() + "', which does not exist");
   }
   EXPECT_EQ(entries(), (std::vector<std::string>{"dangling.png", "nearby.png"}));
+}
+
+TEST_F(ReplayFiles, TwoNamesOfOneFileAreOneFileAndTwoFilesAreTwo) {
+  fs::create_directory(path("sub"));
+  std::ofstream(path("a.png")) << "a";
+  std::ofstream(path("sub/a.png")) << "another";
+  fs::create_symlink("a.png", path("link.png"));
+  fs::create_hard_link(path("a.png"), path("hard.png"));
+  const struct {
+    std::string first, second;
+    bool same;
+  } cases[] = {
+      {path("new1"), folder_.string() + "/./new1", true},
+      {path("new1"), path("sub/../new1"), true},
+      {path("a.png"), path("link.png"), true},
+      {path("a.png"), path("hard.png"), true},
+      {"-", "/proc/self/fd/1", true},  // the standard output by its link
+      {path("new1"), path("new2"), false},
+      {path("new1"), path("sub/new1"), false},
+      {path("a.png"), path("sub/a.png"), false},
+      {"-", path("a.png"), false},
+  };
+  for (const auto& c : cases) {
+    OutputFile first, second;
+    ASSERT_TRUE(first.look(c.first) && second.look(c.second)) << first.error() << second.error();
+    EXPECT_EQ(first.sameFileAs(second), c.same) << c.first << " and " << c.second;
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.png", "hard.png", "link.png", "sub"})) << "looking opens nothing";
 }
 
 TEST_F(ReplayFiles, ATargetThatCannotBeCreatedFailsAtOpenWithItsName) {
@@ -314,7 +383,6 @@ TEST_F(ReplayFiles, ADeviceIsWrittenStraightIntoAndStaysADevice) {
   OutputFile null, full;
   ASSERT_TRUE(null.open(path("null"))) << null.error();
   ASSERT_TRUE(full.open(path("full"))) << full.error();
-  EXPECT_TRUE(null.isStream() && full.isStream());
   const std::string data(200000, 'x');
   put(null.stream(), data);
   put(full.stream(), data);
@@ -546,6 +614,23 @@ TEST_F(ReplayFiles, TheGifShowsEachFrameStoringOnlyWhatChanged) {
   EXPECT_EQ(f[2].width * f[2].height, 1) << "an unchanged screen still takes its frame's time";
 }
 
+TEST_F(ReplayFiles, EveryFrameShowsForTheDelayTheGifWasOpenedWith) {
+  const auto picture = testPicture(5);
+  for (const int delay : {1, 7, gifLongestFrameDelay}) {
+    const std::string name = "delay" + std::to_string(delay) + ".gif";
+    std::FILE* file = std::fopen(path(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    GifWriter writer;
+    ASSERT_TRUE(writer.open(file, delay)) << writer.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.addFrame(*picture)) << writer.error();
+    ASSERT_TRUE(writer.close()) << writer.error();
+    std::fclose(file);
+    const DecodedGif gif = decodeGif(path(name));
+    ASSERT_EQ(gif.frames.size(), 3U) << name;
+    for (const auto& frame : gif.frames) EXPECT_EQ(frame.delay, delay) << name;
+  }
+}
+
 TEST_F(ReplayFiles, AGifThatCannotBeWrittenIsAFailure) {
   std::ofstream(path("read-only")) << "";
   std::FILE* readOnly = std::fopen(path("read-only").c_str(), "rb");  // every write fails
@@ -572,6 +657,7 @@ TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncludedAndNeverNo
     long passes, every;
     const std::vector<ScriptedKey>& script;
     std::vector<long> framePasses;
+    long from = 0;
   } cases[] = {
       {8, 3, trails, {3, 6}},                   // the last pass is not a multiple
       {9, 3, trails, {3, 6, 9}},                // the last pass is, and has no next pass to see it
@@ -579,14 +665,21 @@ TEST_F(ReplayFiles, TheGifHasAFrameAfterEveryKthPassTheLastOneIncludedAndNeverNo
       {20, 2, trailsThenExit, {2, 4}},          // "x" in pass 5 ends the run
       {20, 5, trailsThenExit, {5}},             // ... after drawing the EXIT button of pass 5
       {20, 10, trailsThenExit, {5}},            // ended before the first K-th pass: its last screen
+      {10, 3, trails, {2, 5, 8}, 2},            // from a pass that is no multiple of K
+      {10, 4, trails, {1, 5, 9}, 1},
+      {9, 3, trails, {9}, 9},                   // from the last pass: one frame
+      {10, 1, trails, {7, 8, 9, 10}, 7},
+      {20, 2, trailsThenExit, {3, 5}, 3},       // "x" ends the run on a frame's pass
+      {20, 2, trailsThenExit, {5}, 8},          // ... before the first: its last screen
   };
   for (const auto& c : cases) {
-    const std::string name = std::string("p") + std::to_string(c.passes) + "k" + std::to_string(c.every) + ".gif";
+    const std::string name = std::string("p") + std::to_string(c.passes) + "k" + std::to_string(c.every) + "f" +
+                             std::to_string(c.from) + ".gif";
     std::FILE* file = std::fopen(path(name).c_str(), "wb");
     ASSERT_NE(file, nullptr);
     GifWriter writer;
     ASSERT_TRUE(writer.open(file));
-    ReplayHost host(43200.0F, c.script, c.passes, &writer, c.every);
+    ReplayHost host(43200.0F, c.script, c.passes, &writer, c.every, nullptr, c.from);
     const RunResult result = host.run();
     EXPECT_FALSE(host.captureFailed());
     ASSERT_TRUE(writer.close());

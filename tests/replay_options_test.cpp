@@ -46,7 +46,7 @@ std::string keyText(const Key& k) { return std::string(k.view()); }
 
 TEST(ReplayOptions, NoArgumentsRunTheDefaults) {
   const ParsedOptions p = parse({});
-  ASSERT_EQ(p.error, OptionError::none) << p.message;
+  ASSERT_EQ(p.error, ValueProblem::none) << p.message;
   EXPECT_EQ(p.options.timeOfDay, 43200.0F);
   EXPECT_EQ(p.options.passes, 1000);
   EXPECT_FALSE(p.options.bodies);
@@ -58,20 +58,26 @@ TEST(ReplayOptions, NoArgumentsRunTheDefaults) {
 TEST(ReplayOptions, EveryOptionTakesItsValue) {
   const ParsedOptions p = parse({"--gif", "run.gif", "--time", "0.5e2", "--bodies", "--passes", "007", "--png",
                                  "dir/shot.png", "--every", "3"});
-  ASSERT_EQ(p.error, OptionError::none) << p.message;
+  ASSERT_EQ(p.error, ValueProblem::none) << p.message;
   EXPECT_EQ(p.options.timeOfDay, 50.0F);
   EXPECT_EQ(p.options.passes, 7);
   EXPECT_TRUE(p.options.bodies);
   EXPECT_EQ(p.options.png, "dir/shot.png");
   EXPECT_EQ(p.options.gif, "run.gif");
   EXPECT_EQ(p.options.every, 3);
+  EXPECT_EQ(p.options.from, 0) << "the first frame after the every-th pass";
+  EXPECT_EQ(p.options.delay, gifFrameDelay);
+  const ParsedOptions q = parse({"--gif", "run.gif", "--every", "3", "--from", "12", "--delay", "40", "--passes", "12"});
+  ASSERT_EQ(q.error, ValueProblem::none) << q.message;
+  EXPECT_EQ(q.options.from, 12);
+  EXPECT_EQ(q.options.delay, 40);
 }
 
 TEST(ReplayOptions, TheTimeIsRoundedOnceToSinglePrecision) {
   // Halfway between two floats when read as a double first, then rounded
   // again: only a direct decimal-to-float rounding gives the upper neighbour.
   const ParsedOptions p = parse({"--time", "43200.0019531250001"});
-  ASSERT_EQ(p.error, OptionError::none) << p.message;
+  ASSERT_EQ(p.error, ValueProblem::none) << p.message;
   EXPECT_EQ(p.options.timeOfDay, 43200.00390625F);
   EXPECT_EQ(parse({"--time", "0.1"}).options.timeOfDay, 0.1F);
 }
@@ -79,13 +85,13 @@ TEST(ReplayOptions, TheTimeIsRoundedOnceToSinglePrecision) {
 TEST(ReplayOptions, TheTimeIsATimeOfDay) {
   for (const char* t : {"0", "86399.99", "-0", "0.0001"}) {
     const ParsedOptions p = parse({"--time", t});
-    EXPECT_EQ(p.error, OptionError::none) << t << ": " << p.message;
+    EXPECT_EQ(p.error, ValueProblem::none) << t << ": " << p.message;
     EXPECT_FALSE(std::signbit(p.options.timeOfDay)) << t << ": -0 seeds as 0 does";
   }
   // 86399.999 rounds to 86400 in single precision: midnight of the next day.
   for (const char* t : {"86400", "86399.999", "-0.001", "-1e30", "1e30"}) {
     const ParsedOptions p = parse({"--time", t});
-    EXPECT_EQ(p.error, OptionError::notATimeOfDay) << t << ": " << p.message;
+    EXPECT_EQ(p.error, ValueProblem::notATimeOfDay) << t << ": " << p.message;
     EXPECT_NE(p.message.find(std::string("'") + t + "'"), std::string::npos) << p.message;
     EXPECT_NE(p.message.find("86400"), std::string::npos) << p.message;
   }
@@ -93,23 +99,23 @@ TEST(ReplayOptions, TheTimeIsATimeOfDay) {
 
 TEST(ReplayOptions, AKeyAfterTheLastPassIsAnError) {
   const ParsedOptions late = parse({"3:g", "5000:t", "--passes", "10", "7:c"});
-  EXPECT_EQ(late.error, OptionError::eventAfterLastPass);
+  EXPECT_EQ(late.error, ValueProblem::eventAfterLastPass);
   EXPECT_EQ(late.message, "key at pass 5000 comes after the last pass, 10");
   EXPECT_EQ(parse({"1001:g"}).message, "key at pass 1001 comes after the last pass, 1000") << "the default";
   const ParsedOptions last = parse({"--passes", "10", "10:g"});
-  EXPECT_EQ(last.error, OptionError::none) << last.message;
+  EXPECT_EQ(last.error, ValueProblem::none) << last.message;
 }
 
 TEST(ReplayOptions, AnUnknownKeyListsTheKeyNames) {
   const ParsedOptions p = parse({"5:nokey"});
-  ASSERT_EQ(p.error, OptionError::malformedEvent);
+  ASSERT_EQ(p.error, ValueProblem::malformedEvent);
   for (const KeyName& k : keyNames) EXPECT_NE(p.message.find(k.name), std::string::npos) << k.name;
   EXPECT_NE(p.message.find("printable character"), std::string::npos) << p.message;
 }
 
 TEST(ReplayOptions, EventsAreSortedByPassKeepingTheOrderWithinAPass) {
   const ParsedOptions p = parse({"9:x", "3:g", "1:t", "3:h", "3:g", "1:e"});
-  ASSERT_EQ(p.error, OptionError::none) << p.message;
+  ASSERT_EQ(p.error, ValueProblem::none) << p.message;
   const std::vector<std::pair<long, std::string>> expected = {{1, "t"}, {1, "e"}, {3, "g"},
                                                               {3, "h"}, {3, "g"}, {9, "x"}};
   ASSERT_EQ(p.options.events.size(), expected.size());
@@ -137,7 +143,7 @@ TEST(ReplayOptions, KeysAreCharactersOrTheNamesOfKeysWithoutOne) {
   };
   for (const auto& c : cases) {
     const ParsedOptions p = parse({c.event});
-    ASSERT_EQ(p.error, OptionError::none) << c.event << ": " << p.message;
+    ASSERT_EQ(p.error, ValueProblem::none) << c.event << ": " << p.message;
     ASSERT_EQ(p.options.events.size(), 1U) << c.event;
     EXPECT_EQ(keyText(p.options.events[0].key), c.key) << c.event;
   }
@@ -151,78 +157,100 @@ TEST(ReplayOptions, KeysAreCharactersOrTheNamesOfKeysWithoutOne) {
 TEST(ReplayOptions, BadInputGetsOneLineSayingWhatIsWrong) {
   const struct {
     std::vector<const char*> args;
-    OptionError error;
+    ValueProblem error;
     const char* mentions;  // the message names the culprit
   } cases[] = {
-      {{"--frobnicate"}, OptionError::unknownOption, "--frobnicate"},
-      {{"-p", "5"}, OptionError::unknownOption, "-p"},
-      {{"-"}, OptionError::unknownOption, "'-'"},
-      {{"--passes=5"}, OptionError::unknownOption, "--passes=5"},
-      {{"--Bodies"}, OptionError::unknownOption, "--Bodies"},
-      {{"--passes"}, OptionError::missingValue, "--passes"},
-      {{"--time"}, OptionError::missingValue, "--time"},
-      {{"--png"}, OptionError::missingValue, "--png"},
-      {{"--gif", "a.gif", "--every"}, OptionError::missingValue, "--every"},
-      {{"--png", "--bodies"}, OptionError::missingValue, "--png"},
-      {{"--passes", "ten"}, OptionError::notANumber, "ten"},
-      {{"--passes", "1e3"}, OptionError::notANumber, "1e3"},
-      {{"--passes", "12x"}, OptionError::notANumber, "12x"},
-      {{"--passes", ""}, OptionError::notANumber, "''"},
-      {{"--passes", "+5"}, OptionError::notANumber, "+5"},
-      {{"--passes", "5.0"}, OptionError::notANumber, "5.0"},
-      {{"--passes", "99999999999999999999"}, OptionError::notANumber, "99999999999999999999"},
-      {{"--time", "noon"}, OptionError::notANumber, "noon"},
-      {{"--time", "nan"}, OptionError::notANumber, "nan"},
-      {{"--time", "inf"}, OptionError::notANumber, "inf"},
-      {{"--time", "1e39"}, OptionError::notANumber, "1e39"},
-      {{"--time", "0x10"}, OptionError::notANumber, "0x10"},
-      {{"--time", " 5"}, OptionError::notANumber, "' 5'"},
-      {{"--gif", "a.gif", "--every", "two"}, OptionError::notANumber, "two"},
-      {{"--passes", "0"}, OptionError::belowOne, "--passes"},
-      {{"--passes", "-4"}, OptionError::belowOne, "-4"},
-      {{"--gif", "a.gif", "--every", "0"}, OptionError::belowOne, "--every"},
-      {{"0:g"}, OptionError::belowOne, "0:g"},
-      {{"-2:g"}, OptionError::belowOne, "-2:g"},
-      {{"g"}, OptionError::malformedEvent, "'g'"},
-      {{"5"}, OptionError::malformedEvent, "'5'"},
-      {{"5:"}, OptionError::malformedEvent, "5:"},
-      {{":g"}, OptionError::malformedEvent, ":g"},
-      {{"x:g"}, OptionError::malformedEvent, "x:g"},
-      {{"5:gt"}, OptionError::malformedEvent, "gt"},
-      {{"5:UPP"}, OptionError::malformedEvent, "UPP"},
-      {{"5:f1 "}, OptionError::malformedEvent, "'f1 '"},
-      {{"5:f13"}, OptionError::malformedEvent, "f13"},
-      {{"5:f0"}, OptionError::malformedEvent, "f0"},
-      {{"5:\x7f"}, OptionError::malformedEvent, "5:?"},
-      {{"5:\xc3\xa9"}, OptionError::malformedEvent, "5:??"},
-      {{"1.5:g"}, OptionError::malformedEvent, "1.5:g"},
-      {{"--passes", "5", "--passes", "5"}, OptionError::repeatedOption, "--passes"},
-      {{"--bodies", "--bodies"}, OptionError::repeatedOption, "--bodies"},
-      {{"--png", "a.png", "--png", "b.png"}, OptionError::repeatedOption, "--png"},
-      {{"--time", "1", "--time", "2"}, OptionError::repeatedOption, "--time"},
-      {{"--gif", "a.gif"}, OptionError::gifWithoutEvery, "--every"},
-      {{"--every", "3"}, OptionError::everyWithoutGif, "--gif"},
-      {{"--png", "same", "--gif", "same", "--every", "1"}, OptionError::sameFile, "same"},
-      {{"--png", "-", "--gif", "-", "--every", "1"}, OptionError::sameFile, "'-'"},
-      {{"--png", ""}, OptionError::emptyFileName, "--png"},
-      {{"--gif", "", "--every", "1"}, OptionError::emptyFileName, "--gif"},
-      {{"--keys", ""}, OptionError::emptyFileName, "--keys"},
-      {{"--keys", "a", "--keys", "b"}, OptionError::repeatedOption, "--keys"},
-      {{"--passes", "10", "--gif", "a.gif", "--every", "11"}, OptionError::everyBeyondPasses, "--every 11"},
-      {{"--gif", "a.gif", "--every", "1001"}, OptionError::everyBeyondPasses, "1000 passes"},
-      {{"--", "--bodies"}, OptionError::malformedEvent, "--bodies"},
-      {{"--", "--help"}, OptionError::malformedEvent, "--help"},
-      {{"--", "-h"}, OptionError::malformedEvent, "-h"},
-      {{"--passes", "--", "1:g"}, OptionError::missingValue, "--passes"},
-      {{"--keys", "missing.txt"}, OptionError::keyFileUnreadable, "cannot read missing.txt: No such file"},
-      {{"--keys", "-"}, OptionError::keyFileUnreadable, "cannot read the standard input: "},
+      {{"--frobnicate"}, ValueProblem::unknownName, "--frobnicate"},
+      {{"-p", "5"}, ValueProblem::unknownName, "-p"},
+      {{"-"}, ValueProblem::unknownName, "'-'"},
+      {{"--passes=5"}, ValueProblem::unknownName, "--passes=5"},
+      {{"--Bodies"}, ValueProblem::unknownName, "--Bodies"},
+      {{"--passes"}, ValueProblem::missingValue, "--passes"},
+      {{"--time"}, ValueProblem::missingValue, "--time"},
+      {{"--png"}, ValueProblem::missingValue, "--png"},
+      {{"--gif", "a.gif", "--every"}, ValueProblem::missingValue, "--every"},
+      {{"--png", "--bodies"}, ValueProblem::missingValue, "--png"},
+      {{"--passes", "ten"}, ValueProblem::notANumber, "ten"},
+      {{"--passes", "1e3"}, ValueProblem::notANumber, "1e3"},
+      {{"--passes", "12x"}, ValueProblem::notANumber, "12x"},
+      {{"--passes", ""}, ValueProblem::notANumber, "''"},
+      {{"--passes", "+5"}, ValueProblem::notANumber, "+5"},
+      {{"--passes", "5.0"}, ValueProblem::notANumber, "5.0"},
+      {{"--passes", "99999999999999999999"}, ValueProblem::notANumber, "99999999999999999999"},
+      {{"--time", "noon"}, ValueProblem::notANumber, "noon"},
+      {{"--time", "nan"}, ValueProblem::notANumber, "nan"},
+      {{"--time", "inf"}, ValueProblem::notANumber, "inf"},
+      {{"--time", "1e39"}, ValueProblem::notANumber, "1e39"},
+      {{"--time", "0x10"}, ValueProblem::notANumber, "0x10"},
+      {{"--time", " 5"}, ValueProblem::notANumber, "' 5'"},
+      {{"--gif", "a.gif", "--every", "two"}, ValueProblem::notANumber, "two"},
+      {{"--passes", "0"}, ValueProblem::belowOne, "--passes"},
+      {{"--passes", "-4"}, ValueProblem::belowOne, "-4"},
+      {{"--gif", "a.gif", "--every", "0"}, ValueProblem::belowOne, "--every"},
+      {{"0:g"}, ValueProblem::belowOne, "0:g"},
+      {{"-2:g"}, ValueProblem::belowOne, "-2:g"},
+      {{"g"}, ValueProblem::malformedEvent, "'g'"},
+      {{"5"}, ValueProblem::malformedEvent, "'5'"},
+      {{"5:"}, ValueProblem::malformedEvent, "5:"},
+      {{":g"}, ValueProblem::malformedEvent, ":g"},
+      {{"x:g"}, ValueProblem::malformedEvent, "x:g"},
+      {{"5:gt"}, ValueProblem::malformedEvent, "gt"},
+      {{"5:UPP"}, ValueProblem::malformedEvent, "UPP"},
+      {{"5:f1 "}, ValueProblem::malformedEvent, "'5:f1 '"},
+      {{"5:f13"}, ValueProblem::malformedEvent, "f13"},
+      {{"5:f0"}, ValueProblem::malformedEvent, "f0"},
+      {{"5:\x7f"}, ValueProblem::malformedEvent, "5:?"},
+      {{"5:\xc3\xa9"}, ValueProblem::malformedEvent, "'5:\xc3\xa9'"},
+      {{"5:\xc3"}, ValueProblem::malformedEvent, "'5:?'"},
+      {{"5:\xe2\x80\xae"}, ValueProblem::malformedEvent, "'5:?'"},
+      // A value too long to read is cut, and its size said.
+      {{"5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"},
+       ValueProblem::malformedEvent,
+       "'5:abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijkl...' (80 bytes): unknown key"},
+      {{"--time", "12345678901234567890123456789012345678901234567890123456789012345678901234567890"},
+       ValueProblem::notANumber, "'123456789012345678901234567890123456789012345678901234567890123456...' (80 bytes)"},
+      {{"1.5:g"}, ValueProblem::malformedEvent, "1.5:g"},
+      {{"--passes", "5", "--passes", "5"}, ValueProblem::givenTwice, "--passes"},
+      {{"--bodies", "--bodies"}, ValueProblem::givenTwice, "--bodies"},
+      {{"--png", "a.png", "--png", "b.png"}, ValueProblem::givenTwice, "--png"},
+      {{"--time", "1", "--time", "2"}, ValueProblem::givenTwice, "--time"},
+      {{"--gif", "a.gif"}, ValueProblem::gifWithoutEvery, "--every"},
+      {{"--every", "3"}, ValueProblem::everyWithoutGif, "--gif"},
+      {{"--png", "same", "--gif", "same", "--every", "1"}, ValueProblem::sameFile, "same"},
+      {{"--png", "-", "--gif", "-", "--every", "1"}, ValueProblem::sameFile, "'-'"},
+      {{"--png", ""}, ValueProblem::emptyFileName, "--png"},
+      {{"--gif", "", "--every", "1"}, ValueProblem::emptyFileName, "--gif"},
+      {{"--keys", ""}, ValueProblem::emptyFileName, "--keys"},
+      {{"--keys", "a", "--keys", "b"}, ValueProblem::givenTwice, "--keys"},
+      {{"--passes", "10", "--gif", "a.gif", "--every", "11"}, ValueProblem::everyBeyondPasses, "--every 11"},
+      {{"--gif", "a.gif", "--every", "1001"}, ValueProblem::everyBeyondPasses, "1000 passes"},
+      {{"--from", "3"}, ValueProblem::frameWithoutGif, "--from needs --gif"},
+      {{"--delay", "3", "--png", "a.png"}, ValueProblem::frameWithoutGif, "--delay needs --gif"},
+      {{"--passes", "10", "--gif", "a.gif", "--every", "2", "--from", "11"}, ValueProblem::fromBeyondPasses,
+       "--from 11"},
+      {{"--gif", "a.gif", "--every", "2", "--from", "0"}, ValueProblem::belowOne, "--from"},
+      {{"--gif", "a.gif", "--every", "2", "--from"}, ValueProblem::missingValue, "--from"},
+      {{"--gif", "a.gif", "--every", "2", "--from", "1", "--from", "1"}, ValueProblem::givenTwice, "--from"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "0"}, ValueProblem::belowOne, "--delay"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "65536"}, ValueProblem::delayTooLong, "--delay 65536"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "1.5"}, ValueProblem::notANumber, "1.5"},
+      {{"--gif", "a.gif", "--every", "2", "--delay", "2", "--delay", "2"}, ValueProblem::givenTwice, "--delay"},
+      {{"--", "--bodies"}, ValueProblem::malformedEvent, "--bodies"},
+      {{"--", "--help"}, ValueProblem::malformedEvent, "--help"},
+      {{"--", "-h"}, ValueProblem::malformedEvent, "-h"},
+      {{"--passes", "--", "1:g"}, ValueProblem::missingValue, "--passes"},
+      {{"--keys", "missing.txt"}, ValueProblem::keyFileUnreadable, "cannot read missing.txt: No such file"},
+      {{"--keys", "-"}, ValueProblem::keyFileUnreadable, "cannot read the standard input: "},
   };
   for (const auto& c : cases) {
     const ParsedOptions p = parseOptions(c.args, noFiles);
     const std::string shown = c.args.empty() ? "" : c.args[0];
     EXPECT_EQ(p.error, c.error) << shown << ": " << p.message;
     EXPECT_NE(p.message.find(c.mentions), std::string::npos) << shown << ": " << p.message;
-    for (const char ch : p.message) EXPECT_TRUE(ch >= 32 && ch < 127) << shown << ": one printable line";
+    // One line, UTF-8 kept: no control byte.
+    for (const char ch : p.message)
+      EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << shown << ": one line";
+    EXPECT_LT(p.message.size(), 400U) << shown << ": " << p.message;
     EXPECT_TRUE(p.options.events.empty() && !p.options.png && !p.options.gif) << shown << ": nothing to run";
   }
 }
@@ -234,15 +262,16 @@ TEST(ReplayOptions, AcceptedOptionsPrintBackToTheSameRun) {
       {"--time", "43200.0019531250001", "--bodies", "--png", "-3:g", "--gif", "-", "--every", "2"},
       {"--", "1:-", "2:#"},
       {"--time", "86399.99", "--gif", "a b", "--every", "7", "3:x", "1:enter", "3:g"},
+      {"--passes", "50", "--gif", "a.gif", "--every", "7", "--from", "50", "--delay", "65535"},
   };
   for (const auto& args : cases) {
     const ParsedOptions p = parseOptions(args, noFiles);
-    ASSERT_EQ(p.error, OptionError::none) << p.message;
+    ASSERT_EQ(p.error, ValueProblem::none) << p.message;
     const std::vector<std::string> printed = optionArguments(p.options);
     std::vector<const char*> again;
     for (const std::string& a : printed) again.push_back(a.c_str());
     const ParsedOptions q = parseOptions(again, noFiles);
-    ASSERT_EQ(q.error, OptionError::none) << q.message;
+    ASSERT_EQ(q.error, ValueProblem::none) << q.message;
     EXPECT_TRUE(sameOptions(p.options, q.options)) << (args.empty() ? "" : args[0]);
   }
   // The comparison itself tells runs apart.
@@ -253,14 +282,14 @@ TEST(ReplayOptions, AcceptedOptionsPrintBackToTheSameRun) {
 TEST(ReplayOptions, AKeyFileGivesWayToTheCommandLine) {
   const KeyFiles files{{{"run.txt", "time 100\npasses 50\n5:g 3:t\n5:h # and halt\n"}, {"bare.txt", "2:g"}}};
   const ParsedOptions p = parse({"5:c", "--keys", "run.txt", "3:x", "--passes", "60", "1:e"}, files);
-  ASSERT_EQ(p.error, OptionError::none) << p.message;
+  ASSERT_EQ(p.error, ValueProblem::none) << p.message;
   EXPECT_EQ(p.options.timeOfDay, 100.0F) << "the file's time, since the command line gives none";
   EXPECT_EQ(p.options.passes, 60) << "--passes over the file's";
   // By pass; at one pass the file's keys first, then the command line's in their order.
   EXPECT_EQ(shown(p.options.events), (std::vector<std::string>{"1:e", "3:t", "3:x", "5:g", "5:h", "5:c"}));
 
   const ParsedOptions q = parse({"--time", "7", "--keys", "bare.txt"}, files);
-  ASSERT_EQ(q.error, OptionError::none) << q.message;
+  ASSERT_EQ(q.error, ValueProblem::none) << q.message;
   EXPECT_EQ(q.options.timeOfDay, 7.0F);
   EXPECT_EQ(q.options.passes, 1000);
   EXPECT_EQ(shown(q.options.events), (std::vector<std::string>{"2:g"}));
@@ -283,12 +312,12 @@ TEST(ReplayOptions, AMillionKeysFromAFileAreTheSameKeysAsGivenPartlyInline) {
 
   const char* wholeArgs[] = {"--keys", "whole.txt"};
   const ParsedOptions fromFile = parseOptions(wholeArgs, files);
-  ASSERT_EQ(fromFile.error, OptionError::none) << fromFile.message;
+  ASSERT_EQ(fromFile.error, ValueProblem::none) << fromFile.message;
   ASSERT_EQ(fromFile.options.events.size(), 1000000U);
   std::vector<const char*> splitArgs = {"--passes", "1000", "--keys", "rest.txt"};
   for (std::size_t i = 0; i < 10000; ++i) splitArgs.push_back(keys[i].c_str());
   const ParsedOptions split = parseOptions(splitArgs, files);
-  ASSERT_EQ(split.error, OptionError::none) << split.message;
+  ASSERT_EQ(split.error, ValueProblem::none) << split.message;
   EXPECT_TRUE(sameOptions(fromFile.options, split.options));
   // Key 123456 is pass 124's key 456.
   EXPECT_EQ(fromFile.options.events[123456].pass, 124);
@@ -296,19 +325,33 @@ TEST(ReplayOptions, AMillionKeysFromAFileAreTheSameKeysAsGivenPartlyInline) {
 }
 
 TEST(ReplayOptions, AKeyFileThatIsNoRunFileIsRefusedByItsLineAndColumn) {
-  const KeyFiles files{{{"bad.txt", "1:g\n  2:nokey\n"}, {"late.txt", "9:g"}, {"-", "passes 3\n4:g"}}};
+  const KeyFiles files{{{"bad.txt", "1:g\n  2:nokey\n"},
+                        {"crlf.txt", "1:g\r\n2:t\r\n 3:nokey\r\n"},
+                        {"late.txt", "9:g"},
+                        {"own.txt", "passes 40\n1:g 40:x\n2:t 30:c 30:f 9:h\n"},
+                        {"beyond.txt", "1000:g\n  1001:t 1001:c\n"},
+                        {"-", "passes 3\n4:g"}}};
   const struct {
     std::vector<const char*> args;
-    OptionError error;
+    ValueProblem error;
     const char* message;
   } cases[] = {
-      {{"--keys", "bad.txt"}, OptionError::keyFileMalformed,
-       "--keys bad.txt, line 2, column 3: event '2:nokey': unknown key 'nokey'"},
-      {{"--keys", "-"}, OptionError::keyFileMalformed,
+      {{"--keys", "bad.txt"}, ValueProblem::keyFileMalformed,
+       "--keys bad.txt, line 2, column 3: event '2:nokey': unknown key after the colon; "},
+      {{"--keys", "crlf.txt"}, ValueProblem::keyFileMalformed, "--keys crlf.txt, line 3, column 2: event '3:nokey'"},
+      {{"--keys", "-"}, ValueProblem::keyFileMalformed,
        "--keys the standard input, line 2, column 1: key at pass 4 comes after the last pass, 3"},
-      // Within the file's own passes, but not within those of the command line.
-      {{"--passes", "5", "--keys", "late.txt"}, OptionError::eventAfterLastPass,
-       "key at pass 9 comes after the last pass, 5"},
+      // Within the file's own passes, but not within those of the command line
+      // (which stand in for the file's), or of the default: still where it stands.
+      {{"--passes", "5", "--keys", "late.txt"}, ValueProblem::keyFileMalformed,
+       "--keys late.txt, line 1, column 1: key at pass 9 comes after the last pass, 5"},
+      {{"--passes", "10", "--keys", "own.txt"}, ValueProblem::keyFileMalformed,
+       "--keys own.txt, line 2, column 5: key at pass 40 comes after the last pass, 10"},
+      {{"--keys", "beyond.txt"}, ValueProblem::keyFileMalformed,
+       "--keys beyond.txt, line 2, column 3: key at pass 1001 comes after the last pass, 1000"},
+      // The command line's own key beyond the last pass is not the file's.
+      {{"--passes", "9", "--keys", "late.txt", "10:g"}, ValueProblem::eventAfterLastPass,
+       "key at pass 10 comes after the last pass, 9"},
   };
   for (const auto& c : cases) {
     const ParsedOptions p = parseOptions(c.args, files);
@@ -323,18 +366,19 @@ TEST(ReplayOptions, HelpWinsOverEverythingBeforeTheEndOfTheOptions) {
            {"--help"}, {"-h"}, {"--passes", "ten", "--help"}, {"--frobnicate", "-h", "--"}, {"1:g", "--help"}}) {
     const ParsedOptions p = parseOptions(args, noFiles);
     EXPECT_TRUE(p.help) << args[0];
-    EXPECT_EQ(p.error, OptionError::none) << args[0];
+    EXPECT_EQ(p.error, ValueProblem::none) << args[0];
   }
   EXPECT_FALSE(parse({"--", "--help"}).help);
   // The help names every option that the parser takes.
-  for (const char* option : {"--time", "--passes", "--bodies", "--png", "--gif", "--every", "--keys", "--help", "-h",
+  for (const char* option : {"--time", "--passes", "--bodies", "--png", "--gif", "--every", "--from", "--delay",
+                             "--keys", "--help", "-h",
                              "  --  ", "PASS:KEY"})
     EXPECT_NE(std::string_view(helpText).find(option), std::string_view::npos) << option;
 }
 
 TEST(ReplayOptions, TheFirstErrorIsTheOneReported) {
   const ParsedOptions p = parse({"5:nokey", "--frobnicate"});
-  EXPECT_EQ(p.error, OptionError::malformedEvent);
+  EXPECT_EQ(p.error, ValueProblem::malformedEvent);
   EXPECT_NE(p.message.find("nokey"), std::string::npos) << p.message;
 }
 

@@ -45,12 +45,12 @@ TEST(RunBuilder, EachValueOnceAndAMissingOneNamed) {
     ValueProblem problem;
     const char* message;
   } cases[] = {
-      {&RunBuilder::time, "5", "6", ValueProblem::repeatedOption, "time given twice"},
-      {&RunBuilder::passes, "5", "5", ValueProblem::repeatedOption, "passes given twice"},
+      {&RunBuilder::time, "5", "6", ValueProblem::givenTwice, "time given twice"},
+      {&RunBuilder::passes, "5", "5", ValueProblem::givenTwice, "passes given twice"},
       // A value refused still counts as given: the run is refused anyway.
-      {&RunBuilder::passes, "0", "5", ValueProblem::repeatedOption, "passes given twice"},
-      {&RunBuilder::time, std::nullopt, "6", ValueProblem::repeatedOption, "time given twice"},
-      {&RunBuilder::time, "1", std::nullopt, ValueProblem::repeatedOption, "time given twice"},
+      {&RunBuilder::passes, "0", "5", ValueProblem::givenTwice, "passes given twice"},
+      {&RunBuilder::time, std::nullopt, "6", ValueProblem::givenTwice, "time given twice"},
+      {&RunBuilder::time, "1", std::nullopt, ValueProblem::givenTwice, "time given twice"},
   };
   for (const auto& c : cases) {
     RunBuilder builder;

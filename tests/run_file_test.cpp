@@ -86,9 +86,15 @@ TEST(RunFile, BadFilesGetOneLineNamingTheLineAndColumn) {
   } cases[] = {
       {"1:g\n  g", "line 2, column 3: event 'g' is not PASS:KEY"},
       {"1:g 0:t", "line 1, column 5: event '0:t': the pass is below 1"},
-      {"5:gt", "line 1, column 1: event '5:gt': unknown key 'gt'"},
-      {"5:g#not-a-comment", "line 1, column 1: event '5:g#not-a-comment': unknown key 'g#not-a-comment'"},
-      {"5:\x01", "line 1, column 1: event '5:?': unknown key '?'"},
+      {"5:gt", "line 1, column 1: event '5:gt': unknown key after the colon; a key is"},
+      {"5:g#not-a-comment", "line 1, column 1: event '5:g#not-a-comment': unknown key after the colon"},
+      {"5:\x01", "line 1, column 1: event '5:?': unknown key after the colon"},
+      {"5:", "line 1, column 1: event '5:': no key after the colon; a key is"},
+      // Lines that end in CR LF count as lines; the CR is no column of the next.
+      {"1:g\r\n  g\r\n", "line 2, column 3: event 'g' is not PASS:KEY"},
+      {"time 5\r\ntime 5\r\n", "line 2, column 1: time given twice"},
+      {"passes 5\r\n# five\r\n 6:g\r\n#", "line 3, column 2: key at pass 6 comes after the last pass, 5"},
+      {"time 5 #\r\n6:g 7:#\r\nx #", "line 3, column 1: event 'x' is not PASS:KEY"},
       {"time", "line 1, column 1: time needs a number of seconds"},
       {"time\n5", "line 1, column 1: time needs a number of seconds"},
       {"time # noon", "line 1, column 1: time needs a number of seconds"},
@@ -113,6 +119,45 @@ TEST(RunFile, BadFilesGetOneLineNamingTheLineAndColumn) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.text;
     EXPECT_TRUE(!run.timeOfDay && !run.passLimit && run.keys.empty()) << c.text << ": a refused file gives no run";
   }
+}
+
+TEST(RunFile, CrLfEndsAndABareHashAtTheVeryEndReadAsAnyOtherLines) {
+  const struct {
+    const char* text;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"passes 5\r\n1:g 2:t\r\n#", {"1:g", "2:t"}},
+      {"passes 5\r\n1:g 2:t\r\n#\r\n", {"1:g", "2:t"}},
+      {"passes 5 #\r\n3:#\r\n#", {"3:#"}},
+      {"passes 5\r\n4:# #", {"4:#"}},
+      {"passes 5\r\n5:#", {"5:#"}},  // the key '#', the file's last byte
+      {"passes 5\n1:g\n#", {"1:g"}},
+      {"passes 5\r\n#", {}},
+      {"passes 5 #", {}},
+  };
+  for (const auto& c : cases) {
+    gravbox::Run run;
+    std::string error;
+    ASSERT_TRUE(readRunFile(c.text, run, error)) << c.text << ": " << error;
+    EXPECT_EQ(run.passLimit, 5) << c.text;
+    EXPECT_EQ(shown(run), c.keys) << c.text;
+  }
+  gravbox::Run run;
+  std::string error;
+  ASSERT_TRUE(readRunFile("time 12.5\r\n", run, error)) << error;
+  EXPECT_EQ(run.timeOfDay, 12.5F);
+}
+
+TEST(RunFile, AHugeItemIsQuotedShortWithItsSize) {
+  // One item of 50 MB: the message names it in a line's worth, once.
+  const std::string text = "1:" + std::string(std::size_t{50} << 20U, 'g') + "\n";
+  gravbox::Run run;
+  std::string error;
+  ASSERT_FALSE(readRunFile(text, run, error));
+  EXPECT_TRUE(error.starts_with("line 1, column 1: event '1:gggg")) << error.substr(0, 200);
+  EXPECT_NE(error.find("...' (52,428,802 bytes): unknown key after the colon; "), std::string::npos)
+      << error.substr(0, 200);
+  EXPECT_LT(error.size(), 400U);
 }
 
 TEST(RunFile, TheFileFormReadsBackToTheSameRun) {

@@ -81,12 +81,15 @@ struct CaptureCase {
 void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.what; }
 
 // Under every lane set: the lanes settle a pair they see no capture in, so
-// without the plain pass alone the plain pass would never meet a pull of exactly 1.
+// without the plain pass alone the plain pass would never meet a pull of
+// exactly 1. A set this processor cannot run is skipped, saying so.
 class Capture : public ::testing::TestWithParam<std::tuple<CaptureCase, LaneSet>> {
  protected:
   void SetUp() override {
+    const LaneSet lanes = std::get<1>(GetParam());
+    if (!laneSetRunsHere(lanes)) GTEST_SKIP() << laneSetMissing(lanes);
     prepareWorld(1.0F);
-    useLaneSet(std::get<1>(GetParam()));
+    useLaneSet(lanes);
   }
   void TearDown() override {
     useLaneSet(bestLaneSet());
@@ -138,7 +141,7 @@ const CaptureCase captureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Capture, ::testing::Combine(::testing::ValuesIn(captureCases),
-                                                            ::testing::ValuesIn(laneSetsHere())),
+                                                            ::testing::ValuesIn(allLaneSets())),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).what) + "_" +
                                   laneSetName(std::get<1>(info.param));

@@ -16,13 +16,16 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
+#include "panel/button.h"
+#include "panel/picture.h"
+#include "platform/framebuffer.h"
+#include "platform/platform_state.h"
+#include "platform/vga_palette.h"
 #include "runs/body_report.h"
 #include "runs/run_file.h"
-#include "platform/framebuffer.h"
-#include "platform/vga_palette.h"
-#include "platform/platform_state.h"
 #include "state/commands.h"
 #include "state/program_state.h"
+#include "state/world.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -90,15 +93,17 @@ const Switch switchTable[] = {
 // The keys the run has taken by the pass on the screen, scripted and typed, in the order queued.
 // The run so far, as the page keeps and shares it: its time, the passes run
 // and the keys they took. Save run and Copy link both write this one record.
-Run runSoFar() {
+// Save GIF's run ends earlier, at the last pass of its frames.
+Run runSoFar(std::int64_t lastPass) {
   Run run;
   run.timeOfDay = page.timeOfDay();
-  if (page.passes() > 0) run.passLimit = page.passes();
+  if (lastPass > 0) run.passLimit = lastPass;
   for (const ScriptedKey& k : page.keysQueued()) {
-    if (k.pass <= page.passes()) run.keys.push_back(k);
+    if (k.pass <= lastPass) run.keys.push_back(k);
   }
   return run;
 }
+Run runSoFar() { return runSoFar(page.passes()); }
 
 int writeText(std::string_view line) {
   const int length = static_cast<int>(std::min<std::size_t>(line.size(), textCapacity));
@@ -183,6 +188,12 @@ PAGE_EXPORT("run_file") int runFileText() {
   return file.size() > textCapacity ? -1 : writeText(file);
 }
 
+// The run up to pass `last` (at most the passes run) as a run file, as run_file.
+PAGE_EXPORT("run_file_to") int runFileTo(double last) {
+  const std::string file = formatRunFile(runSoFar(std::min(static_cast<std::int64_t>(last), page.passes())));
+  return file.size() > textCapacity ? -1 : writeText(file);
+}
+
 // The same run as a link's query (time=...&keys=...&passes=...), ended by a
 // 0: kept apart from the text, which a long link's keys may outgrow.
 PAGE_EXPORT("link_text") const char* linkText() {
@@ -201,6 +212,7 @@ PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
 PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
 PAGE_EXPORT("lift_pass_limit") void liftPassLimit() { page.liftPassLimit(); }
+PAGE_EXPORT("before_pass_limit") int beforePassLimit() { return page.beforePassLimit() ? 1 : 0; }
 // The switches the panel shows as lit, as bits: bit i for the i-th key of switch_keys.
 PAGE_EXPORT("switches") int pageSwitches() {
   int bits = 0;
@@ -243,6 +255,20 @@ PAGE_EXPORT("key_name") int keyName(int first, int second) {
 // (BUTTON 1 when the command has a panel button); returns its length.
 PAGE_EXPORT("command_table") int commandTable() {
   return static_cast<int>(writeCommandTable(std::span<char>(text, textCapacity)));
+}
+
+// The panel's buttons into the text, "KEY\tLEFT\tTOP\tRIGHT\tBOTTOM" a line
+// in screen pixels, edges included, top to bottom as the command table has
+// them; returns its length. A click on the screen types the key of the button under it.
+PAGE_EXPORT("panel_buttons") int panelButtons() {
+  std::string lines;
+  const int left = static_cast<int>(startingWorldWidth - panelLeftOfWorldEdge) + 1;
+  for (const int row : panelRows) {
+    const int top = pictureTop(row);
+    lines += std::string(1, commands[row - 1].key) + '\t' + std::to_string(left) + '\t' + std::to_string(top) + '\t' +
+             std::to_string(left + buttonWidth(row) - 1) + '\t' + std::to_string(top + pictureHeight - 1) + '\n';
+  }
+  return writeText(lines);
 }
 
 // The framebuffer: a colour index a byte, row by row, as the program drew it.

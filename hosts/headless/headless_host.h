@@ -7,9 +7,9 @@
 #include <span>
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "runs/scripted_key.h"
 #include "runs/scripted_run.h"
-#include "platform/keyboard.h"
 #include "simulation/step.h"
 
 namespace gravbox {

@@ -1,5 +1,7 @@
 #include "hosts/window/display_choice.h"
 
+#include <sys/un.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,6 @@
 namespace gravbox {
 
 namespace {
-
-// A value from the environment is cut short there: the line stays readable.
-constexpr Quoting environmentValue{.longest = 66};
 
 // A variable of the environment that names a display; an empty one names none.
 const char* displayVariable(const char* name) {
@@ -30,7 +29,7 @@ const char* chooseDrivers() {
   return "";
 }
 
-std::string shown(const char* value) { return quotedValue(value, environmentValue); }
+std::string shown(const char* value) { return quotedValue(value); }
 
 // The display the environment names, as the user would recognise it.
 std::string nameDisplay() {
@@ -54,6 +53,19 @@ void noDesktopReason(char* out, std::size_t size) {
   else
     std::snprintf(out, size, "no desktop session found: DISPLAY is %s and WAYLAND_DISPLAY is %s", x11, wayland);
 }
+
+// libwayland connects to WAYLAND_DISPLAY itself when it starts with '/', else
+// to it in XDG_RUNTIME_DIR; the path's bytes, or 0 when there is none.
+std::size_t waylandSocketPath() {
+  const char* wayland = displayVariable("WAYLAND_DISPLAY");
+  if (wayland == nullptr) return 0;
+  if (wayland[0] == '/') return std::strlen(wayland);
+  const char* folder = std::getenv("XDG_RUNTIME_DIR");
+  return folder == nullptr ? 0 : std::strlen(folder) + 1 + std::strlen(wayland);
+}
+
+// A Unix socket's address holds this many bytes of its path, and the path's end.
+constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
 // What a user without a usable display can do about it.
 constexpr const char* noDisplayAdvice = "run gravbox from a desktop session, or set DISPLAY to a running X server";
@@ -92,7 +104,17 @@ const char* whyNotStarted(const DisplayChoice& choice, const char* sdlError) {
   const char* drivers = choice.drivers;
   if (drivers == nullptr || std::strstr(sdlError, "not available") == nullptr) return sdlError;
   if (std::strcmp(drivers, "x11") == 0) return "no X server answers there, or it refused the connection";
-  if (std::strcmp(drivers, "wayland") == 0) return "no Wayland compositor answers there";
+  if (std::strcmp(drivers, "wayland") == 0) {
+    // No compositor can listen on a path that long: say so, not that none answers.
+    static char tooLong[120];
+    if (const std::size_t length = waylandSocketPath(); length > longestSocketPath) {
+      const bool inFolder = displayVariable("WAYLAND_DISPLAY")[0] != '/';
+      std::snprintf(tooLong, sizeof tooLong, "its socket path%s is %zu bytes long, more than the %zu a socket takes",
+                    inFolder ? " in XDG_RUNTIME_DIR" : "", length, longestSocketPath);
+      return tooLong;
+    }
+    return "no Wayland compositor answers there";
+  }
   return "neither a Wayland compositor nor an X server answers there";
 }
 

@@ -27,6 +27,11 @@ void catchStopSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // The terminal that started it closing, or the session ending: a request to
+  // end as the others are, not a death by the default action. Under nohup,
+  // which ignores it so that the program outlives its terminal, it stays ignored.
+  struct sigaction before {};
+  if (sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 bool stopRequested() { return stopSignalSeen != 0; }

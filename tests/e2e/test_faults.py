@@ -111,6 +111,7 @@ class FaultPathTest(unittest.TestCase):
         cases = [
             ("SIGTERM", False, lambda x, p, wid: p.send_signal(signal.SIGTERM)),
             ("SIGINT", False, lambda x, p, wid: p.send_signal(signal.SIGINT)),
+            ("SIGHUP", False, lambda x, p, wid: p.send_signal(signal.SIGHUP)),
             ("the exit key", False, lambda x, p, wid: x.key("x")),
             ("WM_DELETE_WINDOW from a client, no window manager", False,
              lambda x, p, wid: send_wm_delete_window(x.display, int(wid))),

@@ -160,8 +160,10 @@ class WindowTest(unittest.TestCase):
             ({"DISPLAY": ":97"}, "':97' (no X server answers there"),
             # Shown quoted, with what a terminal would act on made harmless.
             ({"DISPLAY": "\x1b[2J:97\n"}, "'?[2J:97?'"),
-            # A long one is cut short, so that the line stays readable.
-            ({"DISPLAY": ":9" + "7" * 100}, "':9" + "7" * 64 + "...' (no X server"),
+            # UTF-8 as it is written; a mark that turns the text's direction, or a C1 control, is not.
+            ({"DISPLAY": ":97\u00e9\u202e\u009b"}, "':97\u00e9??' (no X server"),
+            # A long one is cut short, so that the line stays readable, with its size.
+            ({"DISPLAY": ":9" + "7" * 100}, "':9" + "7" * 64 + "...' (102 bytes) (no X server"),
             # A Wayland display that is not there makes libwayland complain on its own: still one line.
             ({"DISPLAY": ":97", "WAYLAND_DISPLAY": "wayland-97"}, "'wayland-97'"),
         ]
@@ -180,7 +182,7 @@ class WindowTest(unittest.TestCase):
                 self.assertIn("DISPLAY", lines[0])
                 self.assertIn(named, lines[0], "names the display it could not reach, or why none")
                 self.assertNotIn("not available", lines[0], "SDL's words, which read as a build without X11")
-                self.assertTrue(all(" " <= c <= "~" for c in lines[0]), repr(lines[0]))
+                self.assertTrue(all(" " <= c <= "~" or c > "\u009f" for c in lines[0]), repr(lines[0]))
 
     def test_an_argument_is_refused_before_the_display_is_touched(self):
         # With a live display: a program that took the argument would open its window and run on.
@@ -194,8 +196,8 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(x.run("xdotool", "search", "--name", "^gravbox$", check=False).stdout, "",
                              "no window was opened")
 
-    def test_sigterm_and_sigint_end_cleanly_running_or_halted(self):
-        for sig in (signal.SIGTERM, signal.SIGINT):
+    def test_sigterm_sigint_and_sighup_end_cleanly_running_or_halted(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             for halt in (False, True):
                 with self.subTest(signal=sig, halted=halt), XSession() as x:
                     # SIGINT ignored, as for a job started with & from a script: the program's own handler counts.
@@ -228,21 +230,34 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(wait_for_exit(p, 5.0), 0)
 
     def test_a_second_signal_ends_a_program_stuck_on_its_display(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig), XSession() as x:
+                p = x.start(PROGRAM)
+                x.wait_for(shows_bodies, "the first step on the screen")
+                x.xvfb.send_signal(signal.SIGSTOP)  # a display that no longer answers
+                try:
+                    p.send_signal(sig)
+                    deadline = time.monotonic() + 5.0
+                    while signal_pending(p.pid, sig) and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    sent = time.monotonic()
+                    p.send_signal(sig)
+                    self.assertEqual(wait_for_exit(p, 5.0), -sig)
+                    self.assertLess(time.monotonic() - sent, 1.0, "ends within a second of the second signal")
+                finally:
+                    x.xvfb.send_signal(signal.SIGCONT)
+
+    def test_sighup_left_ignored_by_nohup_stays_ignored(self):
         with XSession() as x:
-            p = x.start(PROGRAM)
-            x.wait_for(shows_bodies, "the first step on the screen")
-            x.xvfb.send_signal(signal.SIGSTOP)  # a display that no longer answers
-            try:
-                p.send_signal(signal.SIGTERM)
-                deadline = time.monotonic() + 5.0
-                while signal_pending(p.pid, signal.SIGTERM) and time.monotonic() < deadline:
-                    time.sleep(0.01)
-                sent = time.monotonic()
-                p.send_signal(signal.SIGTERM)
-                self.assertEqual(wait_for_exit(p, 5.0), -signal.SIGTERM)
-                self.assertLess(time.monotonic() - sent, 1.0, "ends within a second of the second signal")
-            finally:
-                x.xvfb.send_signal(signal.SIGCONT)
+            p = x.start(PROGRAM, ignore_sighup=True)
+            s = x.wait_for(shows_bodies, "the first step on the screen")
+            p.send_signal(signal.SIGHUP)
+            # A program that took the signal would end before it took the key.
+            x.key("g")
+            x.wait_for(changed("GAUGES", s), "g after SIGHUP lights GAUGES")
+            self.assertIsNone(p.poll())
+            x.key("x")
+            self.assertEqual(wait_for_exit(p, 5.0), 0)
 
     def test_a_lost_display_ends_the_program_with_one_line(self):
         for halt in (False, True):

@@ -217,11 +217,12 @@ class XSession:
                 if stream:
                     stream.close()
 
-    def start(self, program, extra_env=None, ignore_sigint=False):
+    def start(self, program, extra_env=None, ignore_sigint=False, ignore_sighup=False):
         """Runs the program and waits for its window."""
         env = dict(self.env, **(extra_env or {}))
-        # As a shell starts a background job: with SIGINT ignored.
-        preexec = (lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)) if ignore_sigint else None
+        # As a shell starts a background job: with SIGINT ignored; as nohup does: with SIGHUP ignored.
+        ignored = [s for s, on in ((signal.SIGINT, ignore_sigint), (signal.SIGHUP, ignore_sighup)) if on]
+        preexec = (lambda: [signal.signal(s, signal.SIG_IGN) for s in ignored]) if ignored else None
         p = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              preexec_fn=preexec)
         self.processes.insert(1, p)

@@ -12,6 +12,10 @@
 //   kind % 4 = 3:      an extended key, scan code value
 //   gap:               passes from this key to the next; 0 puts both before
 //                      the same poll, so a run of zeros is a flood
+// The fast step's lane set: every set of lanes this processor runs, by
+// turns: the milliseconds modulo their number (the clock cuts them to a
+// tick, so the set and the start are nearly independent), so that the
+// narrower sets are fuzzed on a processor with the widest too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +24,9 @@
 #include <vector>
 
 #include "invariants.h"
+#include "lane_sets.h"
 #include "side_by_side.h"
+#include "simulation/gravity_simd.h"
 
 namespace {
 
@@ -65,7 +71,23 @@ Key keyFrom(std::uint8_t kind, std::uint8_t value) {
   }
 }
 
+// The lane sets the inputs take by turns, chosen once.
+std::vector<gravbox::LaneSet> lanesToFuzz;
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using gravbox::LaneSet;
+  for (const LaneSet lanes : gravbox::laneSetsHere())
+    if (lanes != LaneSet::none) lanesToFuzz.push_back(lanes);
+  if (lanesToFuzz.empty()) lanesToFuzz = {LaneSet::none};
+  std::fprintf(stderr, "gravbox_fuzz_keys: the fast step with lanes");
+  for (const LaneSet lanes : lanesToFuzz) std::fprintf(stderr, " %s", gravbox::laneSetName(lanes));
+  std::fprintf(stderr, " by turns\n");
+  if (!gravbox::laneSetRunsHere(LaneSet::avx512))
+    std::fprintf(stderr, "gravbox_fuzz_keys: %s\n", gravbox::laneSetMissing(LaneSet::avx512).c_str());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -84,13 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long lastKeyPass = keys.empty() ? 0 : keys.back().pass;
   const long passLimit = std::min(passCap, lastKeyPass + drainPasses);
 
+  const gravbox::LaneSet lanes = lanesToFuzz[ms % lanesToFuzz.size()];
+  gravbox::useLaneSet(lanes);
+
   FuzzHost host(timeOfDay, passLimit, keys);
   gravbox::reliability::forgetSideBySide();
   host.useStep(gravbox::reliability::sideBySideStepByMarkedRows);
   const CheckedHost::Outcome out = host.runChecked();
   if (const char* d = gravbox::reliability::firstSideBySideDifference(); d[0] != '\0') {
-    std::fprintf(stderr, "gravbox_fuzz_keys: the plain and the fast step differ (time of day %.4f, %zu keys): %s\n",
-                 static_cast<double>(timeOfDay), keys.size(), d);
+    std::fprintf(stderr,
+                 "gravbox_fuzz_keys: the plain and the fast step differ (time of day %.4f, %zu keys, %s lanes): %s\n",
+                 static_cast<double>(timeOfDay), keys.size(), gravbox::laneSetName(lanes), d);
     std::abort();
   }
   if (const char* d = gravbox::reliability::unmarkedChange(); d[0] != '\0' && out.violation[0] == '\0') {

@@ -1,9 +1,13 @@
 """gravbox-replay from the outside: exit statuses, the lines it prints, the
 files it leaves, and the golden-run checker over a table of its own."""
 
+import grp
 import os
 import pty
+import pwd
+import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -15,16 +19,63 @@ import unittest
 REPLAY = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
 CHECK_GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "check_golden.py")
 USAGE = ("usage: gravbox-replay [--time SECONDS] [--passes N] [--bodies] [--png FILE] "
-         "[--gif FILE --every K] [--keys FILE] [--] [PASS:KEY ...]")
+         "[--gif FILE --every K [--from P] [--delay CS]] [--force] [--keys FILE] [--] [PASS:KEY ...]")
 MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "gravbox-replay.6")
 NUMBER = r"-?(?:\d+(?:\.\d*)?|\.\d+)(?:e[+-]\d+)?"
 
 
-def run(*args, cwd=None, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, input=None):
+NO_TMPFILE = os.environ.get("GRAVBOX_NO_TMPFILE")
+# An ordinary user for the cases that root's rights would hide; never one made for the tests.
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
+def run(*args, cwd=None, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, input=None, env=None, as_user=()):
     if input is not None:
         stdin = None
-    return subprocess.run([REPLAY, *args], cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, stdin=stdin, input=input,
-                          text=True, check=False)
+    return subprocess.run([*as_user, REPLAY, *args], cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, stdin=stdin,
+                          input=input, env=env, text=True, check=False)
+
+
+def without_unnamed_files():
+    """The environment of a run on a file system without O_TMPFILE: the shim preloaded."""
+    env = dict(os.environ, LD_PRELOAD=NO_TMPFILE or "")
+    # A sanitizer's runtime would refuse to come second to the shim.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+    return env
+
+
+def ways():
+    """(name, environment): the unnamed temporary where the file system has it, and the named one."""
+    if not NO_TMPFILE:
+        raise unittest.SkipTest("GRAVBOX_NO_TMPFILE names no shim: the named way cannot be forced")
+    return (("unnamed", None), ("named", without_unnamed_files()))
+
+
+def can_run_as_nobody():
+    return os.geteuid() == 0 and shutil.which("setpriv") is not None
+
+
+def nobody_ids():
+    return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+
+
+def write(path, text="old", mode=None):
+    with open(path, "w") as f:
+        f.write(text)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def write_at(folder_fd, name, data):
+    fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644, dir_fd=folder_fd)
+    with open(fd, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 class ReplayCommandTest(unittest.TestCase):
@@ -41,7 +92,9 @@ class ReplayCommandTest(unittest.TestCase):
                      "--bodies"], ["--png", "a.png", "--gif", "b.gif", "--every", "2", "3:g", "oops"],
                      ["--time", "86400"], ["--time", "-1"], ["--passes", "10", "11:g"], ["1001:g"],
                      ["--png", ""], ["--gif", "", "--every", "1"], ["--keys", ""],
-                     ["--passes", "10", "--gif", "a.gif", "--every", "11"], ["--", "--bodies"]):
+                     ["--passes", "10", "--gif", "a.gif", "--every", "11"], ["--", "--bodies"],
+                     ["--from", "2"], ["--gif", "a.gif", "--every", "2", "--delay", "65536"],
+                     ["--passes", "10", "--gif", "a.gif", "--every", "2", "--from", "11"]):
             with self.subTest(args=args):
                 r = run(*args, cwd=self.dir)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -82,7 +135,8 @@ class ReplayCommandTest(unittest.TestCase):
         lines = run("--help").stdout.splitlines()
         with open(MAN_PAGE) as f:
             man = f.read().replace("\\-", "-").replace("\\fB", "").replace("\\fI", "").replace("\\fR", "")
-        for option in ("--time", "--passes", "--bodies", "--png", "--gif", "--every", "--keys", "--help", "--"):
+        for option in ("--time", "--passes", "--bodies", "--png", "--gif", "--every", "--from", "--delay", "--keys",
+                       "--help", "--"):
             with self.subTest(option=option):
                 line = [l for l in lines if l.startswith("  " + option + " ") or l.startswith("  " + option + ",")]
                 self.assertEqual(len(line), 1, "one line of meaning for " + option)
@@ -124,6 +178,41 @@ class ReplayCommandTest(unittest.TestCase):
         self.assertEqual(missing.stderr, f"gravbox-replay: cannot read {self.dir}/none.txt: "
                                          "No such file or directory\n")
         self.assertEqual(run("--keys", self.dir).returncode, 1, "a folder is no key file")
+
+    def test_a_key_file_key_beyond_the_last_pass_is_named_where_it_stands(self):
+        path = os.path.join(self.dir, "late.txt")
+        with open(path, "w") as f:
+            f.write("# saved\r\n1:g\r\n  7:t 3:c\r\n#")
+        r = run("--keys", path, "--passes", "5")
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        self.assertEqual(r.stderr.splitlines()[0], f"gravbox-replay: --keys {path}, line 3, column 3: "
+                                                   "key at pass 7 comes after the last pass, 5")
+
+    def test_a_huge_item_or_file_gets_a_short_line(self):
+        # One item of 50 MB: a line of a few hundred bytes with its size, not the item twice.
+        item = os.path.join(self.dir, "item.txt")
+        with open(item, "w") as f:
+            f.write("1:" + "g" * (50 << 20))
+        r = run("--keys", item)
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        line = r.stderr.splitlines()[0]
+        self.assertLess(len(r.stderr), 600)
+        self.assertIn(f"--keys {item}, line 1, column 1: event '1:{'g' * 64}...' (52,428,802 bytes): unknown key",
+                      line)
+        # A file larger than a key file may be is refused from its size, before a byte is read
+        # (only the size the file system gives says how large it is; reading stops at the limit).
+        sparse = os.path.join(self.dir, "sparse.txt")
+        with open(sparse, "w") as f:
+            f.truncate(2 << 30)
+        r = run("--keys", sparse)
+        self.assertEqual((r.returncode, r.stdout), (1, ""))
+        self.assertEqual(r.stderr, f"gravbox-replay: cannot read {sparse}: larger than 256 MiB "
+                                   "(2,147,483,648 bytes)\n")
+        # Through a pipe there is no size to see: refused once the limit is passed.
+        r = subprocess.run(["sh", "-c", 'head -c 300000000 /dev/zero | "$0" --keys -', REPLAY],
+                           capture_output=True, text=True, check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "gravbox-replay: cannot read the standard input: larger than 256 MiB\n")
 
     def test_a_million_keys_from_a_file_run_as_the_keys_split_between_line_and_file(self):
         # A thousand keys a pass: the buffer takes what it has room for, in order, so a key lost, added
@@ -271,6 +360,40 @@ class OutputKindsTest(unittest.TestCase):
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), "still the FIFO")
         self.assertEqual(os.listdir(self.dir), ["pipe"])
 
+    def test_a_socket_at_the_longest_path_a_socket_takes_is_written_and_one_byte_more_is_refused(self):
+        # 107 bytes and the path's end fill a Unix socket's address.
+        folder = self.path("s" * (107 - len(self.dir) - 2 - len("sock")))
+        os.mkdir(folder)
+        at = os.path.join(folder, "sock")
+        self.assertEqual(len(at), 107)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(at)
+            listener.listen(1)
+            got = []
+
+            def read():
+                connection, _ = listener.accept()
+                with connection:
+                    got.append(b"".join(iter(lambda: connection.recv(65536), b"")))
+            reader = threading.Thread(target=read)
+            reader.start()
+            r = run("--passes", "9", "--png", at, "2:t")
+            if r.returncode != 0:
+                listener.shutdown(socket.SHUT_RDWR)
+            reader.join(timeout=30)
+            self.assertEqual((r.returncode, r.stderr, r.stdout), (0, "", self.plain))
+            self.assertTrue(got[0].startswith(b"\x89PNG\r\n\x1a\n"))
+            # The same socket by a name one byte longer: no address holds it.
+            longer = folder + "//sock"
+            r = run("--passes", "9", "--png", longer, "2:t")
+            self.assertEqual((r.returncode, r.stdout), (1, ""))
+            self.assertEqual(r.stderr, "gravbox-replay: cannot write %s: File name too long\n"
+                             % (longer[:66] + "... (108 bytes)"))
+        finally:
+            listener.close()
+        self.assertEqual(sorted(os.listdir(folder)), ["sock"], "still the socket, and nothing beside it")
+
     def test_a_link_is_written_through_in_its_files_folder_and_a_dangling_one_refused(self):
         os.mkdir(self.path("elsewhere"))
         with open(self.path("elsewhere/shot.png"), "w") as f:
@@ -291,30 +414,161 @@ class OutputKindsTest(unittest.TestCase):
                                            "a symbolic link to 'gone.png', which does not exist\n")
         self.assertEqual(sorted(os.listdir(self.dir)), ["dangling.png", "elsewhere", "link.png"])
 
-    def test_a_private_file_stays_private_and_a_hard_link_keeps_the_old_picture(self):
-        private = self.path("private.png")
-        with open(private, "w") as f:
-            f.write("old")
-        os.chmod(private, 0o600)
-        os.link(private, self.path("other-name.png"))
-        r = run("--passes", "9", "--png", private)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o600)
-        with open(private, "rb") as f:
-            self.assertEqual(f.read(4), b"\x89PNG")
-        with open(self.path("other-name.png")) as f:
-            self.assertEqual(f.read(), "old", "the replaced name is a new file; the other name keeps the old")
+    def test_a_private_file_stays_private_and_every_hard_link_gets_the_new_picture(self):
+        for way, env in ways():
+            with self.subTest(way=way):
+                private = self.path(way + ".png")
+                write(private, "old", 0o600)
+                os.link(private, self.path(way + "-other-name.png"))
+                inode = os.stat(private).st_ino
+                r = run("--passes", "9", "--png", private, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o600)
+                self.assertEqual(os.stat(private).st_ino, inode, "written over in place")
+                self.assertTrue(read(private).startswith(PNG))
+                self.assertEqual(read(self.path(way + "-other-name.png")), read(private), "one file, every name")
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["named-other-name.png", "named.png", "unnamed-other-name.png", "unnamed.png"])
 
     def test_a_read_only_folder_is_refused_before_the_run(self):
         locked = self.path("locked")
         os.mkdir(locked, 0o555)
+        as_user = ()
         if os.access(locked, os.W_OK):
-            self.skipTest("permissions do not bind this user (root)")
-        for kind, r in self.both(os.path.join(locked, "out")):
-            with self.subTest(kind=kind):
-                self.assertEqual(r.returncode, 1)
-                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {locked}/out: Permission denied\n")
+            if not can_run_as_nobody():
+                self.skipTest("permissions do not bind this user (root), and setpriv cannot run it as nobody")
+            os.chmod(self.dir, 0o755)  # mkdtemp's folder is 0700
+            as_user = AS_NOBODY
+        for way, env in ways():
+            for args in (["--png", locked + "/out"], ["--gif", locked + "/out", "--every", "3"]):
+                with self.subTest(way=way, args=args):
+                    r = run("--passes", "9", *args, "2:t", env=env, as_user=as_user)
+                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.stderr, f"gravbox-replay: cannot write {locked}/out: Permission denied\n")
         self.assertEqual(os.listdir(locked), [])
+
+    def test_two_names_of_one_file_are_refused_before_the_run_naming_both(self):
+        write(self.path("old.png"))
+        os.symlink("old.png", self.path("link.png"))
+        os.link(self.path("old.png"), self.path("hard.png"))
+        os.mkdir(self.path("sub"))
+        for png, gif, stdout in (("new1", "./new1", None), ("new1", "sub/../new1", None),
+                                 ("old.png", "link.png", None), ("old.png", "hard.png", None),
+                                 ("-", "/dev/stdout", None), ("-", "old.png", "old.png")):
+            with self.subTest(png=png, gif=gif):
+                out = open(self.path(stdout), "a") if stdout else None
+                try:
+                    r = run("--passes", "3", "--png", png, "--gif", gif, "--every", "1", cwd=self.dir,
+                            stdout=out or subprocess.PIPE)
+                finally:
+                    if out:
+                        out.close()
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr, f"gravbox-replay: --png '{png}' and --gif '{gif}' name the same file\n"
+                                           f"{USAGE}\n")
+                self.assertEqual(read(self.path("old.png")), b"old")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["hard.png", "link.png", "old.png", "sub"])
+        # Two files, of one folder or of two, are two.
+        r = run("--passes", "3", "--png", "sub/new1", "--gif", "new1", "--every", "1", cwd=self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_standard_output_beside_the_target_is_another_file(self):
+        for target in ("new.png", "old.png"):
+            with self.subTest(target=target):
+                if target == "old.png":
+                    write(self.path("old.png"))
+                with open(self.path("report.txt"), "w") as out:
+                    r = run("--passes", "9", "--png", target, "2:t", cwd=self.dir, stdout=out)
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                with open(self.path("report.txt")) as f:
+                    self.assertEqual(f.read(), self.plain, "the report on standard output")
+                self.assertTrue(read(self.path(target)).startswith(PNG), "the picture in its own file")
+
+    def test_a_replaced_file_keeps_its_access_list_and_extended_attributes(self):
+        if shutil.which("setfacl") is None or shutil.which("getfacl") is None:
+            self.skipTest("no setfacl or getfacl (Debian's acl package)")
+
+        def acl(path):
+            return subprocess.run(["getfacl", "-cp", path], capture_output=True, text=True, check=True).stdout
+
+        shared = self.path("shared")
+        os.mkdir(shared)
+        for way, env in ways():
+            with self.subTest(way=way):
+                listed = self.path(way + ".png")
+                write(listed, "old", 0o600)
+                if subprocess.run(["setfacl", "-m", "u:nobody:rw", listed], capture_output=True).returncode != 0:
+                    self.skipTest("the test folder's file system has no access control lists")
+                os.setxattr(listed, "user.note", b"kept")
+                before = acl(listed), os.stat(listed).st_mode
+                self.assertIn("group::---", before[0])
+                r = run("--passes", "3", "--png", listed, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(read(listed).startswith(PNG))
+                self.assertEqual((acl(listed), os.stat(listed).st_mode), before, "the group gains nothing")
+                self.assertEqual(os.getxattr(listed, "user.note"), b"kept")
+                # In a folder that gives its new files a list, a replaced file without one gets none.
+                subprocess.run(["setfacl", "-d", "-m", "u:nobody:rwx", shared], check=True)
+                plain = os.path.join(shared, way + ".png")
+                write(plain, "old")
+                subprocess.run(["setfacl", "-b", plain], check=True)
+                os.chmod(plain, 0o600)
+                r = run("--passes", "3", "--png", plain, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn("nobody", acl(plain))
+                self.assertEqual(stat.S_IMODE(os.stat(plain).st_mode), 0o600)
+
+    def test_a_failed_run_leaves_every_old_file_as_it_was(self):
+        # The GIF's folder goes away while the run writes it: the PNG, complete, must not replace its old file.
+        for way, env in ways():
+            with self.subTest(way=way), tempfile.TemporaryDirectory() as folder:
+                write(os.path.join(folder, "keep.png"))
+                os.mkdir(os.path.join(folder, "gone"))
+                p = subprocess.Popen([REPLAY, "--passes", "8000", "--png", "keep.png", "--gif", "gone/g.gif",
+                                      "--every", "1"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+                try:
+                    wait_for_growth(self, p, folder)
+                    os.rename(os.path.join(folder, "gone"), os.path.join(folder, "moved"))
+                    out, err = p.communicate(timeout=60)
+                finally:
+                    p.kill()
+                    p.wait()
+                self.assertEqual(read(os.path.join(folder, "keep.png")), b"old")
+                self.assertEqual(p.returncode, 1, err)
+                self.assertEqual(err, "gravbox-replay: cannot write gone/g.gif: No such file or directory\n")
+                self.assertEqual(out, "", "no report for a run that failed")
+                self.assertEqual(sorted(os.listdir(folder)), ["keep.png", "moved"])
+                # A named temporary moved away with its folder cannot be found by its name any more.
+                self.assertEqual([n for n in os.listdir(os.path.join(folder, "moved")) if not n.startswith(".g.gif.")],
+                                 [], "no file of any other name")
+                self.assertEqual(len(os.listdir(os.path.join(folder, "moved"))), 0 if way == "unnamed" else 1)
+
+    def test_a_link_is_followed_however_long_the_working_folders_path(self):
+        # Deeper than PATH_MAX (4096): the working folder has no absolute path a call could take.
+        fd = os.open(self.dir, os.O_RDONLY)
+        try:
+            for _ in range(25):
+                os.mkdir("d" * 200, dir_fd=fd)
+                inner = os.open("d" * 200, os.O_RDONLY, dir_fd=fd)
+                os.close(fd)
+                fd = inner
+            write_at(fd, "shot.png", b"old")
+            os.symlink("shot.png", "link.png", dir_fd=fd)
+            os.symlink("link.png", "chain.png", dir_fd=fd)
+            for name in ("link.png", "chain.png"):
+                with self.subTest(link=name):
+                    r = subprocess.run([REPLAY, "--passes", "3", "--png", name], preexec_fn=lambda: os.fchdir(fd),
+                                       capture_output=True, text=True, check=False)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertTrue(stat.S_ISLNK(os.lstat(name, dir_fd=fd).st_mode), "the link stays a link")
+                    with open(os.open("shot.png", os.O_RDONLY, dir_fd=fd), "rb") as f:
+                        self.assertTrue(f.read().startswith(PNG))
+                    self.assertEqual(sorted(os.listdir(fd)), ["chain.png", "link.png", "shot.png"])
+                    write_at(fd, "shot.png", b"old")
+        finally:
+            os.close(fd)
+
 
     def test_a_full_file_system_fails_with_its_reason_and_leaves_the_old_file(self):
         small = self.path("small")
@@ -360,6 +614,96 @@ class OutputKindsTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.dir), ["out.png"])
 
 
+class OrdinaryUserTest(unittest.TestCase):
+    """What an ordinary user may replace, run as nobody: the tests run as root, whose rights would hide it."""
+
+    def setUp(self):
+        if not can_run_as_nobody():
+            self.skipTest("needs root and setpriv to run the command as nobody")
+        self.folder = tempfile.TemporaryDirectory()
+        os.chmod(self.folder.name, 0o755)  # mkdtemp's folder is 0700
+        self.mine = os.path.join(self.folder.name, "mine")  # nobody's own folder
+        os.mkdir(self.mine)
+        os.chown(self.mine, *nobody_ids())
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def old_file(self, name, mode, owner=None):
+        path = os.path.join(self.mine, name)
+        write(path, "old", mode)
+        os.chown(path, *(owner or nobody_ids()))
+        return path
+
+    def test_a_write_protected_file_is_refused_as_the_shell_refuses_it_unless_forced(self):
+        for way, env in ways():
+            with self.subTest(way=way):
+                protected = self.old_file(way + ".png", 0o444)
+                shell = subprocess.run([*AS_NOBODY, "sh", "-c", 'echo x > "$0"', protected], capture_output=True,
+                                       text=True, check=False)
+                self.assertTrue(shell.stderr.rstrip().endswith("Permission denied"), shell.stderr)
+                r = run("--passes", "3", "--png", protected, env=env, as_user=AS_NOBODY)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {protected}: Permission denied "
+                                           "(--force replaces it)\n")
+                self.assertEqual(read(protected), b"old")
+                forced = run("--passes", "3", "--png", protected, "--force", env=env, as_user=AS_NOBODY)
+                self.assertEqual(forced.returncode, 0, forced.stderr)
+                self.assertTrue(read(protected).startswith(PNG))
+                self.assertEqual(stat.S_IMODE(os.stat(protected).st_mode), 0o444, "still write-protected")
+                # Root may, as with the shell's ">".
+                write(protected, "old")
+                self.assertEqual(run("--passes", "3", "--png", protected, env=env).returncode, 0)
+                self.assertTrue(read(protected).startswith(PNG))
+        self.assertEqual(sorted(os.listdir(self.mine)), ["named.png", "unnamed.png"])
+
+    def test_forcing_another_users_file_in_a_sticky_folder_is_refused_before_any_file_changes(self):
+        sticky = os.path.join(self.folder.name, "sticky")  # as /tmp is: a rename over another's file fails there
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        for way, env in ways():
+            with self.subTest(way=way):
+                kept = self.old_file(way + ".png", 0o644)
+                theirs = os.path.join(sticky, way + ".gif")
+                write(theirs, "root's", 0o444)
+                r = run("--passes", "3", "--png", kept, "--gif", theirs, "--every", "1", "--force", env=env,
+                        as_user=AS_NOBODY)
+                self.assertEqual(read(kept), b"old")
+                self.assertEqual(read(theirs), b"root's")
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {theirs}: Operation not permitted "
+                                           "(a sticky folder keeps another's file)\n")
+        self.assertEqual(sorted(os.listdir(sticky)), ["named.gif", "unnamed.gif"])
+
+    def test_a_file_of_another_owner_is_written_over_in_place_and_stays_theirs(self):
+        for way, env in ways():
+            with self.subTest(way=way):
+                theirs = self.old_file(way + ".png", 0o666, owner=(0, 0))
+                inode = os.stat(theirs).st_ino
+                r = run("--passes", "3", "--png", theirs, env=env, as_user=AS_NOBODY)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                st = os.stat(theirs)
+                self.assertEqual((st.st_uid, st.st_gid, st.st_ino, stat.S_IMODE(st.st_mode)), (0, 0, inode, 0o666))
+                self.assertTrue(read(theirs).startswith(PNG))
+        self.assertEqual(sorted(os.listdir(self.mine)), ["named.png", "unnamed.png"])
+
+    def test_an_attribute_that_cannot_be_copied_keeps_the_old_file(self):
+        for way, env in ways():
+            with self.subTest(way=way):
+                marked = self.old_file(way + ".png", 0o644)
+                try:
+                    os.setxattr(marked, "security.gravbox", b"root's")  # only root may give one
+                except OSError as e:
+                    self.skipTest(f"no security attribute here: {e}")
+                r = run("--passes", "3", "--png", marked, env=env, as_user=AS_NOBODY)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"gravbox-replay: cannot write {marked}: its extended attribute "
+                                           "'security.gravbox' cannot be given to a new file (Operation not "
+                                           "permitted), so it is left as it was\n")
+                self.assertEqual(read(marked), b"old")
+        self.assertEqual(sorted(os.listdir(self.mine)), ["named.png", "unnamed.png"])
+
+
 def make_device(path, kind, major, minor):
     """A device node in the test's own folder (root only): no test touches the real /dev."""
     try:
@@ -396,50 +740,67 @@ def default_signals():
         signal.signal(s, signal.SIG_DFL)
 
 
+def wait_for_growth(test, p, folder):
+    """Waits until the run `p` writes a file of more than 10 kB in `folder`; the sizes of what it writes there."""
+    deadline = time.monotonic() + 30
+    sizes = []
+    while time.monotonic() < deadline and not any(size > 10000 for size in sizes) and p.poll() is None:
+        sizes = sizes_being_written(p.pid, os.path.realpath(folder))
+        time.sleep(0.01)
+    test.assertTrue(any(size > 10000 for size in sizes), "the animation is being written")
+    return sizes
+
+
+def hidden_temporaries(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith((".shot.png.", ".run.gif.")))
+
+
 class InterruptTest(unittest.TestCase):
-    def start_writing(self, folder):
+    def start_writing(self, folder, env=None):
         """A run writing a PNG and a GIF in `folder`, once the GIF has grown."""
         # A GIF frame every pass: slow enough to be caught half-way.
         p = subprocess.Popen([REPLAY, "--passes", "100000000", "--png", "shot.png", "--gif", "run.gif",
                               "--every", "1"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             preexec_fn=default_signals)
-        deadline = time.monotonic() + 30
-        sizes = []
-        while time.monotonic() < deadline and not any(size > 10000 for size in sizes):
-            sizes = sizes_being_written(p.pid, os.path.realpath(folder))
-            time.sleep(0.01)
-        self.assertTrue(any(size > 10000 for size in sizes), "the animation is being written")
-        self.assertEqual(len(sizes), 2, "the picture's file too")
+                             preexec_fn=default_signals, env=env)
+        self.assertEqual(len(wait_for_growth(self, p, folder)), 2, "the picture's file too")
         return p
 
     def test_an_interrupted_run_removes_its_temporary_files_and_says_which_signal(self):
-        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129),
-                            (signal.SIGPIPE, 141)):
-            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as folder:
-                p = self.start_writing(folder)
+        for (way, env), (sig, status) in ((w, s) for w in ways() for s in (
+                (signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129), (signal.SIGPIPE, 141))):
+            with self.subTest(way=way, signal=sig.name), tempfile.TemporaryDirectory() as folder:
+                write(os.path.join(folder, "run.gif"))
+                p = self.start_writing(folder, env)
                 try:
+                    # The named way's temporaries are hidden, beside their targets.
+                    during = sorted(os.listdir(folder))
+                    if way == "named":
+                        self.assertEqual(len(hidden_temporaries(folder)), 2, during)
+                    self.assertEqual([n for n in during if not n.startswith(".")], ["run.gif"])
                     p.send_signal(sig)
                     out, err = p.communicate(timeout=30)
                 finally:
                     p.kill()
                     p.wait()
                 self.assertEqual(p.returncode, status, err)
-                self.assertEqual(os.listdir(folder), [])
+                self.assertEqual(os.listdir(folder), ["run.gif"])
+                self.assertEqual(read(os.path.join(folder, "run.gif")), b"old")
                 self.assertEqual(out, b"", "no result for a run that did not finish")
 
-    def test_sigkill_leaves_no_file_of_any_name(self):
-        with tempfile.TemporaryDirectory() as folder:
-            if not unnamed_files_in(folder):
-                self.skipTest("this file system has no unnamed files: a named temporary stays after SIGKILL")
-            with open(os.path.join(folder, "run.gif"), "w") as f:
-                f.write("old")
-            p = self.start_writing(folder)
-            p.kill()
-            p.communicate(timeout=30)
-            self.assertEqual(p.returncode, -signal.SIGKILL)
-            self.assertEqual(os.listdir(folder), ["run.gif"], "the old file, and nothing else")
-            with open(os.path.join(folder, "run.gif")) as f:
-                self.assertEqual(f.read(), "old")
+    def test_sigkill_leaves_the_old_files_and_at_most_the_hidden_temporaries(self):
+        for way, env in ways():
+            with self.subTest(way=way), tempfile.TemporaryDirectory() as folder:
+                if way == "unnamed" and not unnamed_files_in(folder):
+                    continue
+                write(os.path.join(folder, "run.gif"))
+                p = self.start_writing(folder, env)
+                p.kill()
+                p.communicate(timeout=30)
+                self.assertEqual(p.returncode, -signal.SIGKILL)
+                left = hidden_temporaries(folder)
+                self.assertEqual(len(left), 0 if way == "unnamed" else 2, "unnamed files go with the process")
+                self.assertEqual(sorted(os.listdir(folder)), sorted(["run.gif", *left]), "the old file, and no other")
+                self.assertEqual(read(os.path.join(folder, "run.gif")), b"old")
 
 
 class ProgressTest(unittest.TestCase):

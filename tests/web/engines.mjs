@@ -3,9 +3,9 @@
 //   firefox   Debian's firefox-esr through puppeteer-core over WebDriver BiDi
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (classic W3C
 //             WebDriver over HTTP), on a private Xvfb: it has no headless mode
-// A page offers open, evaluate, waitFor, press, type, click, tap, focused,
-// canvasPixels, errors and close; where the driver can make it hidden as a
-// user does (Firefox: another tab over it; WebKit: its window minimised;
+// A page offers open, evaluate, waitFor, press, type, click, clickAt, tap,
+// focused, canvasPixels, errors and close; where the driver can make it hidden
+// as a user does (Firefox: another tab over it; WebKit: its window minimised;
 // not Playwright, which keeps every page visible), hide and show. Every driver call has a time limit, and every
 // process started here is stopped by close(), or at the latest when node exits.
 import { spawn, execFileSync } from 'node:child_process';
@@ -112,6 +112,11 @@ class Page {
     return within(`${this.engine}: show`, this.raw.show());
   }
 
+  // A mouse's click at a point of the window, in CSS pixels.
+  clickAt(x, y) {
+    return within(`${this.engine}: click at ${x}, ${y}`, this.raw.clickAt(x, y));
+  }
+
   // A touch on the element's centre; in WebKit a mouse's, which is what
   // WebKitWebDriver makes of a touch pointer.
   tap(selector) {
@@ -156,6 +161,7 @@ async function drivenPage(page, context, url, press, own = {}) {
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     press,
     click: (selector) => page.click(selector),
+    clickAt: (x, y) => page.mouse.click(x, y),
     tap: (selector) => page.tap(selector),
     close: () => context.close(),
     ...own,
@@ -344,6 +350,9 @@ async function launchWebKit(scratch) {
             return actions([{ type: 'key', id: 'keyboard', actions: steps }]);
           },
           click: async (selector) => s('POST', `/element/${await element(selector)}/click`, {}),
+          clickAt: (x, y) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+            { type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]),
           async tap(selector) {
             // A pointer's element must be in view; the others' taps scroll it there themselves.
             await evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: 'center' }), selector);
@@ -374,6 +383,19 @@ async function launchWebKit(scratch) {
 
 const launchers = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
+// The address with pace=fast in the part of it the page reads its link from
+// (the fragment, else the query), unless it has a pace of its own.
+export function fastUnlessPaced(url) {
+  const address = new URL(url);
+  const inFragment = address.hash.length > 1 || address.search.length <= 1;
+  const part = (inFragment ? address.hash : address.search).slice(1);
+  if (new URLSearchParams(part).has('pace')) return url;
+  const paced = part === '' ? 'pace=fast' : `${part}&pace=fast`;
+  if (inFragment) address.hash = paced;
+  else address.search = paced;
+  return address.href;
+}
+
 // A running engine; `scratch` is a folder of the caller's for the browser's files.
 export async function launch(engine, scratch) {
   if (!launchers[engine]) throw new Error(`no engine '${engine}': one of ${engineNames.join(', ')}`);
@@ -382,7 +404,9 @@ export async function launch(engine, scratch) {
   const raw = await launchers[engine](folder);
   return {
     engine,
+    // As fast as the machine goes, unless the address sets a pace: what these tests compare.
     async open(url, { width = 1000, height = 700, touch = false } = {}) {
+      url = fastUnlessPaced(url);
       const page = new Page();
       page.engine = engine;
       page.raw = await within(`${engine}: open ${url}`, raw.open(url, { width, height, touch }));

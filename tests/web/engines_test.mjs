@@ -1,11 +1,13 @@
 // The page in each browser engine (Chromium, Firefox ESR, WebKitGTK): a
-// link's run, typed keys, legend taps and a keyboard-only walk give
-// gravbox-replay's picture pixel for pixel.
+// link's run, typed keys, legend taps, clicks on the panel's pictures and a
+// keyboard-only walk give gravbox-replay's picture pixel for pixel, and Save
+// picture and Save GIF its very files.
 //   GRAVBOX_SITE=build-web/site GRAVBOX_REPLAY=build/gravbox-replay node --test engines_test.mjs
 // GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { engineNames, launch } from './engines.mjs';
@@ -32,6 +34,12 @@ after(() => server?.stop());
 process.on('exit', () => server?.stop());
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
+// gravbox-replay's file of the run `args`, whose last is --png or --gif.
+function replayFile(args, name) {
+  const file = path.join(scratch, name);
+  execFileSync(replay, [...args, file], { stdio: 'pipe', timeout: 60000 });
+  return readFileSync(file);
+}
 
 const passCount = (page) => page.evaluate(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '') || 0));
 const running = (page) => page.waitFor(() => /\d/.test(document.getElementById('passes').textContent), null,
@@ -122,6 +130,68 @@ for (const engine of engines) {
       await page.close();
     });
 
+    test('Save picture and Save GIF (its Worker) give gravbox-replay\'s very files', async () => {
+      const run = ['--time', '1234.5', '--passes', '2000', '1:t', '2:s', '3:g'];
+      const page = await browser.open(`${server.origin}/#time=1234.5&keys=1:t,2:s,3:g&passes=2000`);
+      await page.waitFor(() => /^Held at pass 2000,/.test(document.getElementById('line').textContent), null,
+                         { what: 'the hold at pass 2000', seconds: 30 });
+      // Each file's bytes (base64) as the page hands them to the browser to download.
+      await page.evaluate(() => {
+        window.saved = [];
+        const url = URL.createObjectURL;
+        URL.createObjectURL = (blob) => {
+          blob.arrayBuffer().then((bytes) => {
+            window.saved.push(btoa(Array.from(new Uint8Array(bytes), (b) => String.fromCharCode(b)).join('')));
+          });
+          return url.call(URL, blob);
+        };
+      });
+      await page.click('#picture');
+      const png = await page.waitFor(() => window.saved[0], null, { what: 'the picture' });
+      assert.deepEqual(Buffer.from(png, 'base64'), replayFile([...run, '--png'], 'engine.png'), 'the PNG');
+      await page.click('#gif');
+      await page.evaluate(() => {
+        for (const [id, value] of [['gif-from', '50'], ['gif-to', '2000'], ['gif-every', '50'], ['gif-delay', '3']])
+          document.getElementById(id).value = value;
+      });
+      await page.click('#gif-make');
+      const gif = await page.waitFor(() => window.saved[1], null, { what: 'the GIF', seconds: 30 });
+      assert.deepEqual(Buffer.from(gif, 'base64'),
+                       replayFile([...run, '--every', '50', '--delay', '3', '--gif'], 'engine.gif'), 'the GIF');
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
+    });
+
+    test('clicks on the panel\'s GAUGES and HALT type g and h; the pace in between is in passes a second', async () => {
+      const page = await browser.open(`${server.origin}/#time=1234.5&passes=1000&pace=60`, { width: 1280, height: 800 });
+      await page.waitFor(() => /^Held at pass 1000\b/.test(document.getElementById('line').textContent), null,
+                         { what: 'the hold at pass 1000' });
+      // The centre of a screen pixel, in the window.
+      const at = (x, y) => page.evaluate(([sx, sy]) => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return [box.x + ((sx + 0.5) * box.width) / 640, box.y + ((sy + 0.5) * box.height) / 480];
+      }, [x, y]);
+      const before = await switches(page);
+      await page.clickAt(...await at(503, 313));  // GAUGES: x 465-541, y 306-321
+      await frames(page);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const count = () => page.evaluate(() => [Number(document.getElementById('passes').textContent.replace(/\D/g, '')),
+                                               performance.now()]);
+      const [p0, t0] = await count();
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const [p1, t1] = await count();
+      const rate = (p1 - p0) / ((t1 - t0) / 1000);
+      assert.ok(rate > 40 && rate < 80, `${rate.toFixed(1)} passes a second at 60`);
+      await page.clickAt(...await at(503, 425));  // HALT: x 465-541, y 418-433
+      await frames(page);
+      assert.deepEqual(await switches(page), flipped(before, ['g', 'h']));
+      const run = await copiedRun(page);
+      assert.deepEqual(keyNames(run), ['g', 'h']);
+      assertSamePixels(await page.canvasPixels(), replayOf(run), 'after clicks on GAUGES and HALT');
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
+    });
+
     test('legend taps type their keys as the keyboard does, and the switches show it', async () => {
       const page = await browser.open(`${server.origin}/#time=3000`, { width: 390, height: 844, touch: true });
       await running(page);
@@ -140,11 +210,12 @@ for (const engine of engines) {
 
     test('Tab walks every control in order, each with its ring, and back to the screen; letters, Enter and Space on the way still act', async () => {
       // Tall enough that the legend does not scroll: Firefox stops on a scrolling box too.
-      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 900 });
+      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 1000 });
       await running(page);
       const before = await switches(page);
-      const order = ['#screen', '#language', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
-                     '#pace', '#again', '#copy', '#save', '#open', '#full', '#describe', '#help-open'];
+      const order = ['#screen', '#language', '#help-open', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`),
+                     '#describe', 'a', 'a', 'a',
+                     '#pace', '#again', '#copy', '#save', '#picture', '#gif', '#share', '#qr-code', '#open', '#full'];
       // What is typed at some of the stops.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
                       '#pace': 'f', '#full': 'h' };

@@ -52,14 +52,18 @@ test('the first bad parameter refuses the link with one line naming it', async (
     [[['time', '1e-50']], null],
     [[['time', '1e39']], "time: '1e39' is out of range"],
     [[['keys', '5:g,,6:t']], "keys: event ',6:t': the pass is not a whole number"],
-    [[['keys', '5:f13']], /^keys: event '5:f13': unknown key 'f13'; a key is a printable character or one of up, down, .*, f12, esc, enter, tab, backspace, space$/],
+    [[['keys', '5:f13']], /^keys: event '5:f13': unknown key after the colon; a key is a printable character or one of up, down, .*, f12, esc, enter, tab, backspace, space$/],
     [[['keys', '5:F1,6:Esc,7:UP']], null],
     [[['passes', '6'], ['keys', '5:g,6:t']], null],
     [[['keys', '7:x'], ['passes', '6']], 'keys: key at pass 7 comes after the last pass, 6'],
     [[['time', '86399.999']], "time: '86399.999' is not a time of day (0 <= SECONDS < 86400)"],
     [[['keys', 'x'.repeat(10)]], "keys: event 'xxxxxxxxxx' is not PASS:KEY"],
-    [[['keys', '5:\u00e9']], /^keys: event '5:\?\?': unknown key '\?\?'; /],
-    [[['keys', '5:\n']], /^keys: event '5:\?': unknown key '\?'; /],
+    [[['keys', '5:\u00e9']], /^keys: event '5:\u00e9': unknown key after the colon; /],
+    [[['keys', '5:\u202e']], /^keys: event '5:\?': unknown key after the colon; /],
+    [[['keys', '5:\n']], /^keys: event '5:\?': unknown key after the colon; /],
+    [[['keys', '5:' + 'y'.repeat(100)]], `keys: event '5:${'y'.repeat(64)}...' (102 bytes): unknown key after the colon; ` +
+      'a key is a printable character or one of up, down, left, right, home, end, pgup, pgdn, ins, del, ' +
+      'f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, esc, enter, tab, backspace, space'],
     [[['time', '1'], ['keys', ''], ['time', '2']], 'time given twice'],
     [[['keys', Array(1000000).fill('1:g').join(',')]], /^the link is too long: at most 1048576 bytes of keys$/],
   ];

@@ -1,7 +1,8 @@
 // The page in real Chromium: a link's run shows gravbox-replay's picture pixel
 // for pixel, typed keys act as in the window, the picture is scaled by whole
-// pixels and centred, the pace control slows the passes, start again works,
-// and hostile links are refused with one line and run nothing. Then the page
+// pixels and centred where that fills its room, the pace control slows the
+// passes, start again works, and hostile links are refused with one line and
+// run nothing. Then the page
 // around the program: legend taps on a phone, every screen size, the status
 // line, the keyboard alone, axe-core, an idle halt, copied moments, the
 // example runs, run files, and the page offline.
@@ -15,7 +16,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openTab } from './chromium_tabs.mjs';
 import { keysLayout } from './layout_probe.mjs';
-import { launchChromium, openPage as openSitePage, origin } from './page_session.mjs';
+import {
+  canvasPixels, launchChromium, line, openPage as openSitePage, origin, passes, waitForLine, waitLimit,
+} from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
@@ -34,24 +37,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const openPage = (query, viewport) => openSitePage(browser, site, query, viewport);
-// What the status line shows; to a screen reader it may add the description (#aside).
-const line = (page) => page.locator('#said').textContent();
-const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
-
-async function waitForLine(page, pattern) {
-  try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('said').textContent),
-                               pattern.source, { timeout: 20000 });
-  } catch (e) {
-    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
-  }
-}
-
-// The canvas's 640 x 480 pixels, RGBA.
-async function canvasPixels(page) {
-  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
-}
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 
@@ -87,7 +72,7 @@ describe('a link carries a run', () => {
     await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
-    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900'], ['pace', 'fast']]);
     // The link box takes a line of the bar of its own here: the screen shrinks to its smaller room.
     await page.waitForTimeout(100);
     const stage = await page.locator('#stage').boundingBox();
@@ -145,7 +130,8 @@ describe('typed keys', () => {
 });
 
 describe('the picture', () => {
-  for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
+  // Rooms a whole factor fills well (1 x and 2 x); the others are the sizes' tests'.
+  for (const viewport of [{ width: 900, height: 600 }, { width: 1920, height: 1080 }]) {
     test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
       const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
       await waitForLine(page, /Held at pass \d+, where the run ends/);
@@ -180,7 +166,7 @@ describe('the picture', () => {
 });
 
 describe('full screen', () => {
-  test('the button puts the screen alone in full screen, scaled by whole pixels, and keys still reach it', async () => {
+  test('the button puts the screen alone in full screen, the display\'s height, and keys still reach it', async () => {
     const page = await openPage('?time=1234.5', { width: 1100, height: 700 });
     await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
     await page.click('#full');
@@ -188,8 +174,8 @@ describe('full screen', () => {
     await page.waitForTimeout(200);
     const stage = await page.locator('#stage').boundingBox();
     const box = await page.locator('#screen').boundingBox();
-    const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
-    assert.deepEqual([box.width, box.height], [640 * factor, 480 * factor]);
+    assert.ok(Math.abs(box.height - stage.height) <= 1 && Math.abs(box.width - (stage.height * 4) / 3) <= 1.5,
+              `${JSON.stringify(box)} in ${JSON.stringify(stage)}`);
     assert.ok(Math.abs(box.x - (stage.width - box.width) / 2) <= 0.5 && Math.abs(box.y - (stage.height - box.height) / 2) <= 0.5);
     await page.keyboard.press('h');
     await page.waitForTimeout(300);
@@ -200,7 +186,7 @@ describe('full screen', () => {
 });
 
 describe('the pace control', () => {
-  test('one pass a frame runs far fewer passes than as fast as possible, and the same passes', async () => {
+  test('60 passes a second runs far fewer passes than as fast as the machine goes, and the same passes', async () => {
     const page = await openPage('?time=1234.5');
     await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
     const rate = async () => {
@@ -209,16 +195,16 @@ describe('the pace control', () => {
       return (await passes(page)) - start;
     };
     const fast = await rate();
-    await page.selectOption('#pace', '1');
+    await page.selectOption('#pace', '60');
     await page.waitForTimeout(200);
     const slow = await rate();
-    assert.ok(slow >= 1 && slow <= 80, `one pass a frame ran ${slow} passes in a second at 60 frames`);
-    assert.ok(fast > 50 * slow, `as fast as possible ran ${fast} passes in a second, one a frame ${slow}`);
-    // Started again at that pace: still one pass a frame, not one for each run so far.
+    assert.ok(slow >= 40 && slow <= 80, `60 passes a second ran ${slow} passes in a second`);
+    assert.ok(fast > 50 * slow, `as fast as the machine ran ${fast} passes in a second, 60 a second ${slow}`);
+    // Started again at that pace: still 60 a second, not 60 for each run so far.
     await page.click('#again');
     await page.waitForTimeout(300);
     const again = await rate();
-    assert.ok(again >= 1 && again <= 80, `after start again one pass a frame ran ${again} passes in a second`);
+    assert.ok(again >= 40 && again <= 80, `after start again 60 passes a second ran ${again} passes in a second`);
     // Halt to compare: the paced passes are the program's passes, as gravbox-replay runs them.
     await page.keyboard.press('h');
     await page.waitForTimeout(300);
@@ -236,7 +222,7 @@ describe('hostile links', () => {
     [`time=${encodeURIComponent(markup)}`, /^time: '.*' is not a number$/],
     [`passes=${encodeURIComponent(markup)}`, /^passes: '.*' is not a whole number$/],
     [`keys=${encodeURIComponent(markup)}`, /^keys: event '.*' is not PASS:KEY$/],
-    [`keys=5:${encodeURIComponent(markup)}`, /^keys: event '.*': unknown key '.*'; a key is a printable character or one of up, .*, space$/],
+    [`keys=5:${encodeURIComponent(markup)}`, /^keys: event '.*': unknown key after the colon; a key is a printable character or one of up, .*, space$/],
     [`${encodeURIComponent(markup)}=1`, /^unknown parameter '.*'$/],
     ['passes=99999999999999999999', /^passes: '99999999999999999999' is not a whole number$/],
     ['passes=-5', /^passes: '-5' is below 1$/],
@@ -253,7 +239,7 @@ describe('hostile links', () => {
     ['keys=-1:g', /^keys: event '-1:g': the pass is below 1$/],
     ['keys=99999999999999999999:g', /^keys: event '.*': the pass is not a whole number$/],
     ['keys=5:g,', /^keys: event '' is not PASS:KEY$/],
-    ['keys=5:%00', /^keys: event '5:\?': unknown key '\?'; /],
+    ['keys=5:%00', /^keys: event '5:\?': unknown key after the colon; /],
     ['time=1&time=2', /^time given twice$/],
     ['keys=1:g&keys=2:t', /^keys given twice$/],
     ['passes=10&passes=10', /^passes given twice$/],
@@ -412,8 +398,9 @@ describe('the keyboard alone', () => {
   test('Tab walks every control in order and back to the screen; letters act wherever the focus is', async () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
-    const order = ['screen', 'language', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'save', 'open', 'full', 'describe', 'help-open'];
+    const order = ['screen', 'language', 'help-open', ...[...legendKeys].map((k) => `key-${k}`), 'describe',
+                   'example', 'example', 'example',
+                   'pace', 'again', 'copy', 'save', 'picture', 'gif', 'share', 'qr-code', 'open', 'full'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);
@@ -455,7 +442,7 @@ describe('the keyboard alone', () => {
     assert.deepEqual(await pressed(page), { g: 'true', t: 'true', c: 'true', f: 'true', h: 'false' });
     // Typed in the link box, a letter is the box's.
     await page.click('#copy');
-    await page.focus('#help-open');
+    await page.focus('#full');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'link', 'once there is a link, Tab reaches its box');
     await page.keyboard.press('e');
@@ -529,6 +516,17 @@ describe('what a screen reader hears', () => {
     await page.waitForFunction(() => document.getElementById('help').open);
     states.push(['the help open', await violations(page)]);
     await page.keyboard.press('Escape');
+    // The pictures' and sharing's states: a command in its box, each dialog open.
+    await page.click('#picture');
+    await page.waitForFunction(() => !document.getElementById('command').hidden);
+    states.push(['a picture saved, its command in the box', await violations(page)]);
+    for (const [button, dialog] of [['#gif', 'gif-dialog'], ['#qr-code', 'qr-dialog']]) {
+      await page.click(button);
+      await page.waitForFunction((id) => document.getElementById(id).open, dialog);
+      states.push([`${dialog} open`, await violations(page)]);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction((id) => !document.getElementById(id).open, dialog);
+    }
     await page.keyboard.press('x');
     await waitForLine(page, /^The program has ended/);
     await check('after x', 'gch', true);
@@ -618,7 +616,8 @@ describe('hidden behind another tab', () => {
           await new Promise((resolve) => setTimeout(resolve, 40));
         }
       };
-      const counted = "Number(document.getElementById('passes').textContent.replace(/\\D/g, ''))";
+      // The tab may still be loading: no counter yet counts as none.
+      const counted = "Number((document.getElementById('passes')?.textContent ?? '').replace(/\\D/g, ''))";
       await wait(`${counted} > 0`, 'the first pass');
       await tab.hide();
       await wait("document.visibilityState === 'hidden'", 'the tab hidden');
@@ -659,7 +658,7 @@ describe('a copied link carries the moment', () => {
     await page.keyboard.press('s');
     await page.waitForTimeout(300);
     const copied = await copiedLink(page);
-    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes']);
+    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes', 'pace']);
     const at = Number(copied.get('passes'));
     assert.ok(at > Number(copied.get('keys').split(',').at(-1).split(':')[0]), 'the copied pass is the one shown, past the keys');
     assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
@@ -695,7 +694,7 @@ describe('a copied link carries the moment', () => {
     await waitForLine(page, /^Halted$/);
     assert.ok(await page.locator('#goon').isHidden());
     const params = await copiedLink(page);
-    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001']]);
+    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001'], ['pace', 'fast']]);
     assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, 2001)), 'after h');
     await page.context().close();
   });
@@ -878,6 +877,7 @@ describe('offline and installable', () => {
   test('after one visit the page runs without a network; its manifest and icons are served, and no request fails', async () => {
     const server = await startServer(site);
     const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    context.setDefaultTimeout(waitLimit);
     try {
       const page = await context.newPage();
       const failed = [];

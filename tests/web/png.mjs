@@ -1,5 +1,6 @@
 // Just enough PNG for the page test: gravbox-replay's 4-bit palette pictures
-// and Chromium's RGB(A) screenshots, not interlaced.
+// and Chromium's RGB(A) screenshots, not interlaced; a palette picture's
+// PLTE chunk too.
 import { inflateSync } from 'node:zlib';
 
 export function decodePng(file) {
@@ -54,5 +55,5 @@ export function decodePng(file) {
       }
     }
   }
-  return { width, height, rgba };
+  return { width, height, rgba, palette };
 }

@@ -44,6 +44,7 @@ test('the English catalogue is the page\'s HTML and the module\'s command table,
   const named = new Map();
   for (const [, key, text] of html.matchAll(/data-w="(\w+)"[^>]*>([^<]*)</g)) named.set(key, unescape(text));
   for (const [, key, text] of html.matchAll(/data-w-label="(\w+)"[^>]*?aria-label="([^"]*)"/gs)) named.set(key, unescape(text));
+  for (const [, key, text] of html.matchAll(/data-w-title="(\w+)"[^>]*?title="([^"]*)"/gs)) named.set(key, unescape(text));
   assert.deepEqual(Object.fromEntries([...named].sort()), Object.fromEntries(Object.entries(english.page).sort()));
   const { program } = await site.page.startProgram(site.module, { link: [], secondsSinceMidnight: 0 });
   assert.deepEqual(Object.fromEntries(program.commands().map(([key, , meaning]) => [key, meaning])), english.commands);
@@ -52,7 +53,7 @@ test('the English catalogue is the page\'s HTML and the module\'s command table,
 // A bad link or run file for every kind of refusal the module gives.
 const badLinks = [
   [['time', 'noon']], [['time', '1e39']], [['time', '86400']], [['passes', '1.5']], [['passes', '0']],
-  [['keys', 'g']], [['keys', 'x:g']], [['keys', '0:g']], [['keys', '5:gt']], [['passes', '10'], ['keys', '5:g,11:t']],
+  [['keys', 'g']], [['keys', 'x:g']], [['keys', '0:g']], [['keys', '5:gt']], [['keys', '5:']], [['passes', '10'], ['keys', '5:g,11:t']],
   [['time', '1'], ['time', '2']], [['keys', '1:g'], ['keys', '2:t']], [['embed', '1']],
 ];
 const badFiles = ['time', 'passes', 'time 5 6', '1:g time 5', 'passes 3\n\n  5:g', 'time 10\n12345:q:'];

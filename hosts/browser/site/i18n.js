@@ -10,13 +10,15 @@ export function chooseLanguage({ link = null, chosen = null, browser = [] }, lan
 }
 
 // Every element's words from `words`: data-w its text, data-w-label its
-// aria-label; the legend's titles from the command table's meanings.
+// aria-label, data-w-title its title; the legend's titles from the command
+// table's meanings.
 export function wordPage(root, words) {
   root.documentElement.lang = words.language;
   for (const element of root.querySelectorAll('[data-w]')) element.textContent = words.page[element.dataset.w];
   for (const element of root.querySelectorAll('[data-w-label]')) {
     element.setAttribute('aria-label', words.page[element.dataset.wLabel]);
   }
+  for (const element of root.querySelectorAll('[data-w-title]')) element.title = words.page[element.dataset.wTitle];
   for (const button of root.querySelectorAll('#keys button[data-key]')) {
     button.title = words.commands[button.dataset.key];
   }

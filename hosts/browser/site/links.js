@@ -16,14 +16,23 @@ export function leaveLink() {
   history.replaceState(null, '', location.pathname + pageFragment(location));
 }
 
+// The link to the moment on the screen: the keys taken so far and the pass it
+// shows, and the page's own [name, value] pairs (its pace). Copy link, Share
+// and the QR code all give this one.
+export function linkToMoment(program, pageParameters = []) {
+  const page = pageParameters.map(([name, value]) => `&${name}=${encodeURIComponent(value)}`).join('');
+  return `${location.origin}${location.pathname}#${program.linkText()}${page}`;
+}
+
 // The bar's Copy link, Save run and Open run: `runner` holds the run,
-// `linkBox` shows a copied link, `open(text)` plays a run file's text.
-export function createLinksAndFiles({ runner, say, linkBox, open }) {
+// `linkBox` shows a copied link, `open(text)` plays a run file's text;
+// `pageParameters()` gives the page's own [name, value] pairs a link carries (its pace).
+export function createLinksAndFiles({ runner, say, linkBox, open, pageParameters = () => [] }) {
   // The moment on the screen: the keys taken so far and the pass it shows.
   document.getElementById('copy').addEventListener('click', () => {
     const program = runner.program;
     if (!program) return;
-    const url = `${location.origin}${location.pathname}#${program.linkText()}`;
+    const url = linkToMoment(program, pageParameters());
     linkBox.value = url;
     linkBox.hidden = false;
     navigator.clipboard?.writeText(url).then(() => say(words.copied), () => say(words.inTheBox));

@@ -1,17 +1,19 @@
-// The page's own parameters in a link (embed, lang): the page's, not the
-// program's. The page takes them out before the module reads the link, whose
-// reader (as gravbox-replay's) refuses any name it does not know. It imports
-// nothing, so that node's tests load it as it is served.
+// The page's own parameters in a link: how the page shows the run (its pace,
+// its language, whether it stands in another page), not what the run is. The
+// page takes them out before the module reads the rest, whose reader (as
+// gravbox-replay's) refuses any name it does not know. It imports nothing, so
+// that node's tests load it as it is served.
 
-export const pageParameterNames = ['embed', 'lang'];
+export const pageParameterNames = ['pace', 'lang', 'embed'];
 
-// A link's parameters split in two: the page's, by name, and the program's, in order.
+// A link's [name, value] pairs split in two: the page's, by name (the first of
+// each counts), and the program's, in order.
 export function splitLink(parameters) {
   const page = new Map();
   const program = [];
   for (const [name, value] of parameters) {
-    if (pageParameterNames.includes(name)) page.set(name, value);
-    else program.push([name, value]);
+    if (!pageParameterNames.includes(name)) program.push([name, value]);
+    else if (!page.has(name)) page.set(name, value);
   }
   return { page, program };
 }

@@ -1,6 +1,6 @@
 // The WebAssembly module's face to the page: one instance runs one program,
 // from start-up to its end, and hands back its texts and numbers. It imports
-// nothing, so that node's tests load it as it is served.
+// nothing, so that node's tests and Save GIF's Worker load it as it is served.
 
 export const screenWidth = 640;
 export const screenHeight = 480;
@@ -29,8 +29,30 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     const refused = readText(length);
     return { refused, refusal: { kind: 'module', parts: readText(m.refusal_parts()).split('\t'), english: refused } };
   };
+  // libpng's setjmp and longjmp (Save picture), as emscripten builds them: a
+  // call that may longjmp goes out through an invoke_ import, which catches
+  // the longjmp (a thrown number) and tells the module so.
+  let tempRet0 = 0;
+  const invoke = (index, ...args) => {
+    const stack = m.stackSave();
+    try {
+      return m.__indirect_function_table.get(index)(...args);
+    } catch (e) {
+      m.stackRestore(stack);
+      if (typeof e !== 'number') throw e;
+      m.setThrew(1, 0);
+      return 0;
+    }
+  };
+  const invokes = WebAssembly.Module.imports(module)
+    .filter((i) => i.module === 'env' && i.name.startsWith('invoke_'))
+    .map((i) => [i.name, invoke]);
   const imports = {
     env: {
+      ...Object.fromEntries(invokes),
+      _emscripten_throw_longjmp() { throw Infinity; },
+      setTempRet0: (value) => { tempRet0 = value; },
+      getTempRet0: () => tempRet0,
       ended(status, line) {
         ending.status = status;
         ending.line = cString(line);
@@ -111,6 +133,8 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     ended: () => ending.status !== null,
     // Stopped at the run's last pass, waiting for Go on or a key.
     held: () => !program.ended() && m.at_pass_limit() === 1,
+    // On the way to the run's last pass.
+    beforeHold: () => m.before_pass_limit() === 1,
     // Halted with no key to take: nothing to run or show until a key comes.
     asleep: () => m.waits_for_key() === 1,
     // Runs up to `count` passes; false once the program has ended.
@@ -143,11 +167,26 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
       const length = m.run_file();
       return length < 0 ? null : readText(length);
     },
+    // The same up to pass `last`: Save GIF's run, which ends with its last frame.
+    runFileTo(last) {
+      const length = m.run_file_to(last);
+      return length < 0 ? null : readText(length);
+    },
     linkText: () => cString(m.link_text()),
+    // The screen as gravbox-replay --png writes it, or null when it could not be written.
+    png() {
+      const length = m.png_of_screen();
+      return length === 0 ? null : new Uint8Array(memory.buffer, m.picture_bytes(), length).slice();
+    },
     keyName: (first, second) => readText(m.key_name(first, second)),
     // The commands, one [key, label, meaning, hasButton] each, in the order of their numbers.
     commands: () => readText(m.command_table()).split('\n').filter((line) => line !== '')
       .map((line) => line.split('\t')).map(([key, label, meaning, button]) => [key, label, meaning, button === '1']),
+    // The panel's buttons on the screen: [{ key, left, top, right, bottom }], edges included.
+    panelButtons: () => readText(m.panel_buttons()).trim().split('\n').map((line) => {
+      const [key, left, top, right, bottom] = line.split('\t');
+      return { key, left: Number(left), top: Number(top), right: Number(right), bottom: Number(bottom) };
+    }),
   };
   try {
     m.start(secondsSinceMidnight);

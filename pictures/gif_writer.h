@@ -1,6 +1,6 @@
 #pragma once
 // An animated GIF of the screen, one frame at a time, with the 16 colours of
-// the VGA palette, a fixed delay between frames, looping for ever.
+// the VGA palette, one delay for every frame, looping for ever.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +12,12 @@
 
 struct GifFileType;
 
-namespace gravbox::replay {
+namespace gravbox {
 
 // Hundredths of a second between frames: fast enough to show the motion,
-// slow enough for a person to follow it.
+// slow enough for a person to follow it. A frame's delay is 16 bits.
 inline constexpr int gifFrameDelay = 2;
+inline constexpr int gifLongestFrameDelay = 65535;
 
 class GifWriter {
  public:
@@ -25,8 +26,9 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   ~GifWriter();
 
-  // Writes the header, the palette and the loop to file, which stays open.
-  bool open(std::FILE* file);
+  // Writes the header, the palette and the loop to file, which stays open;
+  // each frame then shows for frameDelay hundredths of a second (1 to gifLongestFrameDelay).
+  bool open(std::FILE* file, int frameDelay = gifFrameDelay);
 
   // Appends the framebuffer as the next frame. Only the rectangle that changed
   // since the last frame is stored; the rest stays from the frames before.
@@ -46,7 +48,8 @@ class GifWriter {
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> shown_;  // the picture after the last frame, row by row
   long frames_ = 0;
+  int frameDelay_ = gifFrameDelay;
   std::string error_;
 };
 
-}  // namespace gravbox::replay
+}  // namespace gravbox

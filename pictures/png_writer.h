@@ -5,9 +5,9 @@
 
 #include "platform/framebuffer.h"
 
-namespace gravbox::replay {
+namespace gravbox {
 
 // Writes the whole PNG to file, which stays open. False when libpng or a write failed.
 bool writePng(std::FILE* file, const Framebuffer& framebuffer);
 
-}  // namespace gravbox::replay
+}  // namespace gravbox

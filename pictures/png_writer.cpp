@@ -1,10 +1,10 @@
-#include "replay/png_writer.h"
+#include "pictures/png_writer.h"
 
 #include <png.h>
 
 #include "platform/vga_palette.h"
 
-namespace gravbox::replay {
+namespace gravbox {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool writePng(std::FILE* file, const Framebuffer& framebuffer) {
   return written;
 }
 
-}  // namespace gravbox::replay
+}  // namespace gravbox

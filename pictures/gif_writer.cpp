@@ -1,4 +1,4 @@
-#include "replay/gif_writer.h"
+#include "pictures/gif_writer.h"
 
 #include <gif_lib.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/vga_palette.h"
 
-namespace gravbox::replay {
+namespace gravbox {
 
 namespace {
 
@@ -55,7 +55,8 @@ bool GifWriter::failed(int gifError) {
   return false;
 }
 
-bool GifWriter::open(std::FILE* file) {
+bool GifWriter::open(std::FILE* file, int frameDelay) {
+  frameDelay_ = frameDelay;
   int error = 0;
   gif_ = EGifOpen(file, writeToFile, &error);
   if (gif_ == nullptr) return failed(error);
@@ -89,7 +90,7 @@ bool GifWriter::addFrame(const Framebuffer& framebuffer) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;  // later frames draw over this one
   control.UserInputFlag = false;
-  control.DelayTime = gifFrameDelay;
+  control.DelayTime = frameDelay_;
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
@@ -115,4 +116,4 @@ bool GifWriter::close() {
   return closed != GIF_ERROR || failed(error);
 }
 
-}  // namespace gravbox::replay
+}  // namespace gravbox
