@@ -76,7 +76,7 @@ export default {
     screenOnly: 'Tasten wirken nur, solange der Bildschirm den Fokus hat',
     helpWhereText: 'Aus (wie zu Beginn) gehen überall auf der Seite getippte Tasten an das Programm. An nur die auf dem Bildschirm getippten, für Spracheingabe und zum Tippen auf der Seite, ohne das Programm zu meinen; die Knöpfe der Legende wirken so oder so. Der Browser merkt sich die Wahl.',
     helpControls: 'Die Bedienelemente der Seite',
-    helpPace: 'so schnell, wie die Maschine kann, oder eine Zahl von Durchläufen je Sekunde, die sich der Browser merkt (pace= in einem Link wählt eine für diesen Link); die Durchläufe sind bei jedem Tempo dieselben',
+    helpPace: 'so schnell es geht oder eine Zahl von Durchläufen je Sekunde, die sich der Browser merkt (pace= in einem Link wählt eine für diesen Link); die Durchläufe sind bei jedem Tempo dieselben',
     helpAgain: 'ein frischer Start zur Tageszeit',
     helpGoOn: 'erscheint, solange ein Lauf angehalten ist, am letzten Durchlauf eines Links oder einer Datei oder am Anfang, und läuft von dort weiter',
     helpCopy: 'ein Link zu diesem Moment auf dem Bildschirm: seine Zeit, seine Tasten und der Durchlauf, den er zeigt',
@@ -142,7 +142,7 @@ export default {
   atPlace: (line, column, why) => `Zeile ${number(line)}, Spalte ${number(column)}: ${why}`,
 
   pace: {
-    fast: 'so schnell, wie die Maschine kann',
+    fast: 'so schnell es geht',
     rate: (passes) => `${number(passes)} Durchläufe je Sekunde`,
     unknown: (value, rate) => `pace: '${value}' ist kein Tempo dieser Seite; der Lauf geht mit ${rate}`,
     heldForMotion: 'Am Anfang angehalten, weil dein System weniger Bewegung wünscht: Weiter oder eine Taste startet den Lauf.',

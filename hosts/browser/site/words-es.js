@@ -76,7 +76,7 @@ export default {
     screenOnly: 'Las teclas solo actúan mientras la pantalla tiene el foco',
     helpWhereText: 'Desactivado (al empezar), las teclas pulsadas en cualquier parte de la página van al programa. Activado, solo las pulsadas en la pantalla, para la entrada por voz y para escribir en la página sin dirigirse al programa; los botones de la leyenda funcionan en ambos casos. El navegador recuerda la elección.',
     helpControls: 'Los controles de la página',
-    helpPace: 'tan rápido como va la máquina, o un número de pasadas por segundo, que el navegador recuerda (pace= en un enlace elige uno para ese enlace); las pasadas son las mismas a cualquier ritmo',
+    helpPace: 'lo más rápido posible, o un número de pasadas por segundo, que el navegador recuerda (pace= en un enlace elige uno para ese enlace); las pasadas son las mismas a cualquier ritmo',
     helpAgain: 'un arranque nuevo con la hora del día',
     helpGoOn: 'aparece mientras una partida está retenida, en la última pasada de un enlace o de un archivo o al principio, y sigue desde allí',
     helpCopy: 'un enlace a este momento en la pantalla: su hora, sus teclas y la pasada que muestra',
@@ -143,7 +143,7 @@ export default {
   atPlace: (line, column, why) => `línea ${number(line)}, columna ${number(column)}: ${why}`,
 
   pace: {
-    fast: 'tan rápido como va la máquina',
+    fast: 'lo más rápido posible',
     rate: (passes) => `${number(passes)} pasadas por segundo`,
     unknown: (value, rate) => `pace: '${value}' no es un ritmo de esta página; la partida va a ${rate}`,
     heldForMotion: 'Retenida al principio, porque tu sistema pide menos movimiento: Seguir o una tecla inicia la partida.',

@@ -76,7 +76,7 @@ export default {
     screenOnly: 'Les touches n’agissent que lorsque l’écran a le focus',
     helpWhereText: 'Désactivé (au départ), les touches tapées n’importe où sur la page vont au programme. Activé, seules celles tapées sur l’écran, pour la saisie vocale et pour taper sur la page sans viser le programme ; les boutons de la légende marchent dans les deux cas. Le navigateur retient ce choix.',
     helpControls: 'Les commandes de la page',
-    helpPace: 'aussi vite que la machine va, ou un nombre de passes par seconde, que le navigateur retient (pace= dans un lien en choisit une pour ce lien) ; les passes sont les mêmes à toute allure',
+    helpPace: 'au plus vite, ou un nombre de passes par seconde, que le navigateur retient (pace= dans un lien en choisit une pour ce lien) ; les passes sont les mêmes à toute allure',
     helpAgain: 'un nouveau démarrage sur l’heure du jour',
     helpGoOn: 'apparaît quand une partie est tenue, à la dernière passe d’un lien ou d’un fichier ou au début, et continue à partir de là',
     helpCopy: 'un lien vers ce moment à l’écran : son heure, ses touches et la passe qu’il montre',
@@ -142,7 +142,7 @@ export default {
   atPlace: (line, column, why) => `ligne ${number(line)}, colonne ${number(column)} : ${why}`,
 
   pace: {
-    fast: 'aussi vite que la machine va',
+    fast: 'au plus vite',
     rate: (passes) => `${number(passes)} passes par seconde`,
     unknown: (value, rate) => `pace : '${value}' n’est pas une allure de cette page ; la partie va à ${rate}`,
     heldForMotion: 'Tenue au début, car votre système demande moins de mouvement : Continuer ou une touche lance la partie.',
