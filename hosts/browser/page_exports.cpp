@@ -35,6 +35,7 @@ namespace {
 BrowserHost page;
 LinkReader linkReader;
 std::optional<Run> fileRun;  // a run file's run, which start takes instead of the link's
+RunFileRefusal fileRefusal;  // where a refused run file went wrong
 
 // Text both ways: a link's parameters in, a report line out.
 constexpr int textCapacity = 1 << 20;
@@ -134,9 +135,50 @@ PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 
 PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
   Run run;
   std::string error;
-  if (!readRunFile(std::string_view(text, length), run, error)) return writeText(error);
+  if (!readRunFile(std::string_view(text, length), run, error, fileRefusal)) return writeText(error);
   fileRun = std::move(run);
   return 0;
+}
+
+// The last refusal, of a link or of a run file, as the page words it in its
+// own language, into the text: "link", the parameter its line starts with
+// (or nothing), or "file", its line and column; then the wording's kind and
+// values; all between tabs. Its length.
+PAGE_EXPORT("refusal_parts") int refusalParts() {
+  std::string parts;
+  const Wording* wording = nullptr;
+  if (fileRefusal.line > 0) {
+    parts = "file\t" + std::to_string(fileRefusal.line) + "\t" + std::to_string(fileRefusal.column);
+    wording = &fileRefusal.wording;
+  } else {
+    parts = "link\t" + std::string(linkReader.within());
+    wording = &linkReader.wording();
+  }
+  parts.append("\t").append(wording->kind);
+  for (const std::string& value : wording->values) parts.append("\t").append(value);
+  return writeText(parts);
+}
+
+// What the run file just read holds, so that the page can say what it will
+// do with it: its last pass (0 when it gives none), its keys' count, whether
+// it gives a time, and into the text the keys that are no command, as
+// "PASS:NAME" items a line (the program takes them and does nothing).
+PAGE_EXPORT("file_run_passes") double fileRunPasses() {
+  return fileRun && fileRun->passLimit ? static_cast<double>(*fileRun->passLimit) : 0.0;
+}
+PAGE_EXPORT("file_run_keys") int fileRunKeys() { return fileRun ? static_cast<int>(fileRun->keys.size()) : 0; }
+PAGE_EXPORT("file_run_has_time") int fileRunHasTime() { return fileRun && fileRun->timeOfDay ? 1 : 0; }
+PAGE_EXPORT("file_run_other_keys") int fileRunOtherKeys() {
+  std::string others;
+  if (fileRun) {
+    for (const ScriptedKey& k : fileRun->keys) {
+      const std::string_view letters(commandKeyLetters.data(), commandKeyLetters.size());
+      if (k.key.length == 1 && letters.find(k.key.text[0]) != std::string_view::npos) continue;
+      const std::string_view name = k.key.view() == " " ? std::string_view("space") : nameOfKey(k.key);
+      others.append(std::to_string(k.pass)).append(":").append(name).append("\n");
+    }
+  }
+  return writeText(others);
 }
 
 // The run so far as a run file, into the text: its time, the passes run and
@@ -182,6 +224,14 @@ PAGE_EXPORT("switch_keys") int switchKeys() {
   int count = 0;
   for (const Switch& s : switchTable) text[count++] = commands[s.command - 1].key;
   return count;
+}
+// For the page's description of the world: the bodies in use, and how many
+// of them stand where the program draws bodies. Both only read the state.
+PAGE_EXPORT("body_count") int bodyCount() { return lastBodyIndex() + 1; }
+PAGE_EXPORT("bodies_inside") int bodiesInside() {
+  int inside = 0;
+  for (int i = 0; i <= lastBodyIndex(); ++i) inside += insideVisibleWindow(bodies.x[i], bodies.y[i]) ? 1 : 0;
+  return inside;
 }
 PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
 

@@ -156,6 +156,10 @@ class ReplayCommandTest(unittest.TestCase):
         self.assertEqual(run("--keys", path, "--bodies").stdout, inline.stdout)
         with open(path) as f:
             self.assertEqual(run("--bodies", "--keys", "-", input=f.read()).stdout, inline.stdout)
+        # Saved by an editor that starts its UTF-8 with a byte-order mark: the same run.
+        with open(path, "w", encoding="utf-8-sig") as f:
+            f.write("time 1234.5\npasses 60\n5:t 9:g 9:c 20:s 7:#\n")
+        self.assertEqual(run("--keys", path, "--bodies").stdout, inline.stdout)
         # The command line's time and passes win; its keys come after the file's at one pass.
         self.assertEqual(run("--keys", path, "--bodies", "--passes", "40", "--time", "99", "9:f", "3:h").stdout,
                          run("--time", "99", "--passes", "40", "--bodies", "5:t", "7:#", "9:g", "9:c", "9:f",

@@ -4,7 +4,9 @@
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (classic W3C
 //             WebDriver over HTTP), on a private Xvfb: it has no headless mode
 // A page offers open, evaluate, waitFor, press, type, click, clickAt, tap,
-// focused, canvasPixels, errors and close. Every driver call has a time limit, and every
+// focused, canvasPixels, errors and close; where the driver can make it hidden
+// as a user does (Firefox: another tab over it; WebKit: its window minimised;
+// not Playwright, which keeps every page visible), hide and show. Every driver call has a time limit, and every
 // process started here is stopped by close(), or at the latest when node exits.
 import { spawn, execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -97,6 +99,17 @@ class Page {
 
   click(selector) {
     return within(`${this.engine}: click ${selector}`, this.raw.click(selector));
+  }
+
+  get canHide() { return typeof this.raw.hide === 'function'; }
+
+  // Hidden as a user hides it, then shown again: document.visibilityState follows.
+  hide() {
+    return within(`${this.engine}: hide`, this.raw.hide());
+  }
+
+  show() {
+    return within(`${this.engine}: show`, this.raw.show());
   }
 
   // A mouse's click at a point of the window, in CSS pixels.
@@ -208,9 +221,19 @@ async function launchFirefox(scratch) {
         const box = element.getBoundingClientRect();
         return [box.x + box.width / 2, box.y + box.height / 2];
       }, selector);
+      let over = null;  // the tab that hides it
       return drivenPage(page, context, url, press, {
         tap: async (selector) => page.touchscreen.tap(...await centre(selector)),
         click: async (selector) => page.mouse.click(...await centre(selector)),
+        async hide() {
+          over = await context.newPage();
+          await over.bringToFront();
+        },
+        async show() {
+          await page.bringToFront();
+          await over?.close();
+          over = null;
+        },
       });
     },
     close: () => browser.close(),
@@ -302,10 +325,12 @@ async function launchWebKit(scratch) {
         await s('POST', '/url', { url: 'about:blank' });
         const evaluate = (fn, arg) => s('POST', '/execute/sync', { script: `return (${fn})(arguments[0]);`, args: [arg] });
         // The window's size is MiniBrowser's with its toolbar: grown by that, the page gets the size asked for.
-        await s('POST', '/window/rect', { width, height });
+        let rect = { width, height };
+        await s('POST', '/window/rect', rect);
         const [innerWidth, innerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight]);
         if (innerWidth !== width || innerHeight !== height) {
-          await s('POST', '/window/rect', { width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+          rect = { width: 2 * width - innerWidth, height: 2 * height - innerHeight };
+          await s('POST', '/window/rect', rect);
         }
         await s('POST', '/url', { url });
         // The driver has no way to the console: the page keeps its own errors, from here on.
@@ -335,6 +360,8 @@ async function launchWebKit(scratch) {
             return actions([{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
               { type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
           },
+          hide: () => s('POST', '/window/minimize', {}),
+          show: () => s('POST', '/window/rect', rect),  // restores it
           close: () => s('POST', '/url', { url: 'about:blank' }),
         };
       },

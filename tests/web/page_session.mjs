@@ -52,8 +52,9 @@ export async function openPage(browser, site, query = '', viewport = { width: 10
   return page;
 }
 
-// The status line, the pass counter's number, and the screen's 640 x 480 pixels, RGBA.
-export const line = (page) => page.locator('#line').textContent();
+// What the status line shows (to a screen reader it may add the description,
+// #aside), the pass counter's number, and the screen's 640 x 480 pixels, RGBA.
+export const line = (page) => page.locator('#said').textContent();
 export const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 
 export async function canvasPixels(page) {
@@ -64,7 +65,7 @@ export async function canvasPixels(page) {
 // Until the status line matches `pattern`; failing, says what it says instead.
 export async function waitForLine(page, pattern) {
   try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('said').textContent),
                                pattern.source, { timeout: waitLimit });
   } catch (e) {
     throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });

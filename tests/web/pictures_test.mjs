@@ -149,7 +149,7 @@ describe('Save GIF', () => {
     await page.fill('#gif-to', '2000000');
     await page.fill('#gif-every', '1');
     await page.click('#gif-make');
-    await page.waitForFunction(() => /^[1-9]\d* of 2000000 passes, about \d+ s left$/
+    await page.waitForFunction(() => /^[1-9][\d,]* of 2,000,000 passes, about [\d,]+ s left$/
       .test(document.getElementById('gif-state').textContent));
     const progress = await page.locator('#gif-progress').evaluate((bar) => bar.value);
     assert.ok(progress > 0 && progress < 1, `the bar shows part done: ${progress}`);

@@ -4,34 +4,48 @@
 // program.js the module's face, runner.js the passes and frames, pace.js
 // their pace, display.js the screen's size, screen_buttons.js clicks on the
 // panel, legend.js the legend and the status line, links.js links and run
-// files, page_parameters.js the link's words for the page, pictures.js Save
-// picture and Save GIF (gif_maker.js its Worker), share.js Share and the QR
-// code, keys.js the translation of keydowns.
+// files, pictures.js Save picture and Save GIF (gif_maker.js its Worker),
+// share.js Share and the QR code, keys.js the translation of keydowns,
+// help.js the help, settings.js where keys act, describe.js the world in
+// words, words.js and words-LANG.js the page's words, language.js which of
+// them, i18n.js the page worded, embed.js the embed form, page_parameters.js
+// the link's parameters that are the page's.
+import { describeWorld } from './describe.js';
 import { createDisplay } from './display.js';
+import { embedIfAsked } from './embed.js';
+import { createHelp } from './help.js';
+import { wordRefusal } from './i18n.js';
 import { programKey } from './keys.js';
+import { createLanguage } from './language.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
-import { createPace, paceWords } from './pace.js';
-import { splitPageParameters } from './page_parameters.js';
+import { createPace, defaultPace } from './pace.js';
+import { splitLink } from './page_parameters.js';
 import { createPictures } from './pictures.js';
 import { startProgram } from './program.js';
 import { createRunner } from './runner.js';
 import { createScreenButtons } from './screen_buttons.js';
+import { createSettings } from './settings.js';
 import { createSharing } from './share.js';
+import { words } from './words.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
 const pace = createPace(document.getElementById('pace'));
 const linkBox = document.getElementById('link');
+const commandBox = document.getElementById('command');
 const again = document.getElementById('again');
 const goOn = document.getElementById('goon');
 const legendKeys = [...document.querySelectorAll('#keys button')];
 
 const display = createDisplay({ stage, canvas, shown: document.getElementById('shown') });
-const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn });
+const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn,
+                              describe: (program) => describeWorld(program, words) });
+const help = createHelp({ dialog: document.getElementById('help'), closer: document.getElementById('help-close') });
+const settings = createSettings(document.getElementById('screen-only'));
 const runner = createRunner({
   canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
-  presented: display.presented,
+  presented: display.presented, countText: (pass) => words.passCount(pass),
 });
 // The page's own words that a link to the moment carries (its pace).
 const pageParameters = () => [['pace', pace.value]];
@@ -40,7 +54,7 @@ const screenButtons = createScreenButtons({
   canvas, display, press: (key) => typeKey([key.charCodeAt(0), 0], key), active: () => runner.program?.ended() === false,
 });
 const pictures = createPictures({
-  runner, compiled: () => module, say: legend.say, commandBox: document.getElementById('command'),
+  runner, compiled: () => module, say: legend.say, commandBox,
 });
 createSharing({ runner, say: legend.say, linkBox, pageParameters });
 
@@ -48,9 +62,9 @@ createSharing({ runner, say: legend.say, linkBox, pageParameters });
 // pace) the page takes itself. A pace the page has not is said once the run begins.
 let unknownPace = null;
 function linkRun() {
-  const { link, page } = splitPageParameters(linkParameters(location));
-  unknownPace = 'pace' in page && !pace.take(page.pace) ? page.pace : null;
-  return link;
+  const { page, program } = splitLink(linkParameters(location));
+  unknownPace = page.has('pace') && !pace.take(page.get('pace')) ? page.get('pace') : null;
+  return program;
 }
 
 function secondsSinceMidnight() {
@@ -68,10 +82,13 @@ async function start({ link = [], runFile = null }) {
   const started = await startProgram(module, { link, runFile, secondsSinceMidnight: secondsSinceMidnight() });
   if (attempt !== opening) return;  // started again meanwhile
   if (started.refused) {
-    legend.say(`This ${runFile === null ? 'link' : 'run file'} cannot be run: ${started.refused}`);
+    const why = wordRefusal(started.refusal, words);
+    legend.say(runFile === null ? words.linkRefused(why) : words.fileRefused(why));
     return;
   }
-  legend.begin();
+  commandKeys = started.program.commands().map(([key]) => key);
+  fillHelp();
+  legend.begin(started.opened ? openedNote(started.opened) : '');
   links.begin();
   pictures.begin();
   // Opened where the system asks for less motion, the page waits for a go
@@ -84,11 +101,43 @@ async function start({ link = [], runFile = null }) {
   runner.begin(started.program, { held });
   if (held) {
     goOn.hidden = false;
-    legend.say(paceWords.heldForMotion);
+    legend.say(words.pace.heldForMotion);
   } else if (unknownPace !== null) {
-    legend.say(paceWords.unknown(unknownPace));
+    legend.say(words.pace.unknown(unknownPace, words.pace.rate(Number(defaultPace))));
     unknownPace = null;
   }
+}
+
+// The help's table: the module's commands in their order, in the page's words.
+let commandKeys = [];
+const fillHelp = () => help.fill(commandKeys.map((key) => [key, words.commands[key]]));
+// Everything worded in the page's language once it changes: the help's table and the pace's choices.
+const worded = () => {
+  fillHelp();
+  pace.word();
+};
+
+const language = createLanguage({ chooser: document.getElementById('language'), worded });
+
+// More passes than the page runs in a day, at the 4 million a second of a fast machine.
+const passesInADay = 4e6 * 86400;
+// Which keys of a file that are no command the line names.
+const otherKeysShown = 5;
+
+// What the page does with an opened run file, where that may surprise.
+function openedNote({ passes, keys, hasTime, otherKeys }) {
+  const notes = [];
+  if (passes === 0 && keys === 0 && !hasTime) notes.push(words.emptyFile);
+  if (passes > passesInADay) notes.push(words.beyondReach(passes));
+  if (otherKeys.length > 0) {
+    notes.push(words.otherKeys({ shown: otherKeys.slice(0, otherKeysShown), count: otherKeys.length }));
+  }
+  return notes.join(' ');
+}
+
+// The world in words on the status line, for whoever asks.
+function describe() {
+  legend.say(describeWorld(runner.program, words));
 }
 
 // A key for the program, typed or pressed in the legend: into the keyboard
@@ -96,24 +145,36 @@ async function start({ link = [], runFile = null }) {
 function typeKey(key, character) {
   const program = runner.program;
   if (!program || program.ended()) return;
-  if (runner.held) goOnPastHold();  // a command given to a held run is one given after it
+  if (runner.held) goOnPastHold(false);  // a command given to a held run is one given after it
   const pass = program.typeKey(key);
   if (pass > 0) legend.typed(pass, character);
   runner.keyTyped();
 }
 
-function goOnPastHold() {
+// `sayHalted`: say so when the run goes on halted, where Go on would seem to do nothing.
+function goOnPastHold(sayHalted) {
   runner.goOn();
-  legend.wentOn();
+  legend.wentOn(sayHalted && runner.program.switches().h);
 }
 
-// Keys typed anywhere go to the program, but Tab, which moves the focus,
-// and whatever goes to the link box. On a control, only the characters
-// (Space aside) are the program's: Enter, Space and the arrows work the control.
+// Keys typed anywhere go to the program (or, with the setting, only those
+// typed on the screen), but Tab, which moves the focus, whatever goes to the
+// link box, the command box or the help, and the page's own ? (the help) and d (the
+// description). On a control, only the characters (Space aside) are the
+// program's: Enter, Space and the arrows work the control.
 window.addEventListener('keydown', (event) => {
-  if (event.key === 'Tab' || event.target === linkBox || event.defaultPrevented) return;
+  if (event.key === 'Tab' || event.target === linkBox || event.target === commandBox || event.defaultPrevented
+      || help.open) return;
+  if (settings.keysOnScreenOnly && event.target !== canvas) return;
   const onControl = event.target !== canvas && event.target.closest?.('button, select, a, input') != null;
   if (onControl && ([...event.key].length !== 1 || event.key === ' ')) return;
+  const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+  const pageKeys = { '?': () => help.show(), d: describe };
+  if (plain && Object.hasOwn(pageKeys, event.key)) {
+    pageKeys[event.key]();
+    event.preventDefault();
+    return;
+  }
   const key = programKey(event);
   if (key === null) return;
   typeKey(key, event.key);
@@ -127,7 +188,10 @@ for (const button of legendKeys) {
 // lines (the link box comes and goes).
 new ResizeObserver(display.fit).observe(stage);
 document.addEventListener('fullscreenchange', display.fit);
-window.addEventListener('hashchange', () => start({ link: linkRun() }));
+window.addEventListener('hashchange', async () => {
+  await language.followLink();  // first, so that the run's words are in it
+  start({ link: linkRun() });
+});
 again.addEventListener('click', () => {
   // A fresh start-up on the time of day, without the link's keys.
   leaveLink();
@@ -136,9 +200,13 @@ again.addEventListener('click', () => {
 goOn.addEventListener('click', () => {
   if (!runner.program || !runner.held) return;
   canvas.focus();  // the button goes; the focus stays on the run
-  goOnPastHold();
+  goOnPastHold(true);
 });
 document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
+document.getElementById('describe').addEventListener('click', describe);
+document.getElementById('help-open').addEventListener('click', () => help.show());
+
+embedIfAsked(document.getElementById('full-page'));
 
 // After one visit the page works offline (offline.js), where the browser lets a page keep its files.
 navigator.serviceWorker?.register('offline.js').catch(() => {});
@@ -147,5 +215,9 @@ display.fit();
 fetch('gravbox.wasm')
   .then((response) => response.arrayBuffer())
   .then((bytes) => WebAssembly.compile(bytes))
-  .then((compiled) => { module = compiled; return start({ link: linkRun() }); })
-  .catch((e) => legend.say(`gravbox could not load: ${e.message}; reload the page`));
+  .then(async (compiled) => {
+    module = compiled;
+    await language.ready;
+    return start({ link: linkRun() });
+  })
+  .catch((e) => legend.say(words.notLoaded(e.message)));

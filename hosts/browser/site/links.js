@@ -1,5 +1,7 @@
 // Links and files: the run a link carries, a link to the moment on the
 // screen, and a session saved as a run file or one played from a file.
+import { pageFragment } from './page_parameters.js';
+import { words } from './words.js';
 
 // The run a link carries: its fragment (#time=…&keys=…&passes=…), which no
 // server sees, or else its query, the older form.
@@ -8,9 +10,10 @@ export function linkParameters(location) {
   return [...new URLSearchParams(fragment !== '' ? fragment : location.search)];
 }
 
-// The page's address without the link's run, once the run is no longer the link's.
+// The page's address without the link's run, once the run is no longer the
+// link's; the page's own parameters (embed, lang) stay.
 export function leaveLink() {
-  history.replaceState(null, '', location.pathname);
+  history.replaceState(null, '', location.pathname + pageFragment(location));
 }
 
 // The link to the moment on the screen: the keys taken so far and the pass it
@@ -32,8 +35,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open, pageParameters
     const url = linkToMoment(program, pageParameters());
     linkBox.value = url;
     linkBox.hidden = false;
-    navigator.clipboard?.writeText(url).then(() => say('The link to this moment of the run is copied.'),
-                                             () => say('The link to this moment of the run is in the box below.'));
+    navigator.clipboard?.writeText(url).then(() => say(words.copied), () => say(words.inTheBox));
   });
 
   // A session as a file of PASS:KEY items with its time and passes, which
@@ -43,7 +45,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open, pageParameters
     if (!program) return;
     const text = program.runFile();
     if (text === null) {
-      say('This run is too long to save; Copy link still gives it.');
+      say(words.tooLongToSave);
       return;
     }
     const file = document.createElement('a');
@@ -51,7 +53,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open, pageParameters
     file.download = `gravbox-run-${program.exports.passes()}.txt`;
     file.click();
     setTimeout(() => URL.revokeObjectURL(file.href), 0);
-    say(`The run is saved as ${file.download}.`);
+    say(words.savedAs(file.download));
   });
   const openFile = document.getElementById('open-file');
   document.getElementById('open').addEventListener('click', () => openFile.click());

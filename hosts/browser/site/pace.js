@@ -5,13 +5,7 @@
 // one by one. As fast as the machine goes stays one choice away, and the
 // visitor's choice is kept in the browser.
 
-// Every word this file puts on the page.
-export const paceWords = {
-  fast: 'as fast as the machine goes',
-  rate: (passes) => `${passes} passes a second`,
-  unknown: (value) => `pace: '${value}' is no pace of this page; the run goes at ${paceWords.rate(defaultPace)}`,
-  heldForMotion: 'Held at the start, as your system asks for less motion: Go on or a key starts the run.',
-};
+import { words } from './words.js';
 
 // The choices, fastest first: 'fast', or passes a second.
 export const paceChoices = ['fast', '10000', '3000', '1000', '250', '60', '10'];
@@ -21,7 +15,7 @@ const storageKey = 'gravbox.pace';
 // the run goes on at its pace, not in a burst.
 const longestGap = 100;
 
-const paceLabel = (value) => (value === 'fast' ? paceWords.fast : paceWords.rate(value));
+const paceLabel = (value) => (value === 'fast' ? words.pace.fast : words.pace.rate(Number(value)));
 
 // Storage can be refused (a sandboxed frame, a browser's privacy setting):
 // then the choice lasts as long as the page.
@@ -36,6 +30,10 @@ function browserStorage() {
 // The pace control `select`, filled with the choices and set to the one kept.
 export function createPace(select, { storage = browserStorage() } = {}) {
   select.replaceChildren(...paceChoices.map((value) => new Option(paceLabel(value), value)));
+  // The choices in the page's words, whichever is chosen.
+  const word = () => {
+    for (const option of select.options) option.text = paceLabel(option.value);
+  };
   let kept = null;
   try {
     kept = storage?.getItem(storageKey) ?? null;
@@ -58,6 +56,7 @@ export function createPace(select, { storage = browserStorage() } = {}) {
   return {
     get value() { return select.value; },
     get unpaced() { return select.value === 'fast'; },
+    word,
     // A link's pace, for this page only: the visitor's own choice stays kept.
     // False when the page has no such pace.
     take(value) {

@@ -14,8 +14,9 @@ const counterMilliseconds = 100;
 // to date; `stop(program)` hears, every frame it stays so, that the run has
 // ended or is held at its last pass, once its last screen is on the canvas.
 // `pace` is pace.js's; `presented(rgba, first, end)` hears which rows of the
-// screen went on the canvas.
-export function createRunner({ canvas, pace, passCounter, show, stop, presented = () => {} }) {
+// screen went on the canvas; `countText(pass)` words the pass counter.
+export function createRunner({ canvas, pace, passCounter, show, stop, presented = () => {},
+                               countText = (pass) => `pass ${pass}` }) {
   const context = canvas.getContext('2d', { alpha: false });
   context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
@@ -29,6 +30,12 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
 
   const unpaced = () => pace.unpaced || program.beforeHold();
 
+  // Hidden (behind another tab, minimised), the page runs no pass: the slices
+  // and frames stop where they are, and the run goes on from the same pass
+  // once the page shows again, so its keys keep their passes.
+  const hidden = () => document.visibilityState === 'hidden';
+  document.addEventListener('visibilitychange', () => { if (!hidden()) wake(); });
+
   // The counter as the frame finds it; while the passes run unpaced, ten
   // times a second at most: faster it is a blur, and every change of its text
   // costs the frame a layout and a paint, some 8 % of the passes.
@@ -36,7 +43,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     const now = performance.now();
     if (!always && now - counterShownAt < counterMilliseconds) return;
     counterShownAt = now;
-    passCounter.textContent = `pass ${program.exports.passes()}`;
+    passCounter.textContent = countText(program.exports.passes());
   }
 
   function present(always = true) {
@@ -68,7 +75,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     slicing = false;
-    if (!unpaced() || stopped() || program.asleep()) return;
+    if (!unpaced() || hidden() || stopped() || program.asleep()) return;
     const end = performance.now() + sliceMilliseconds;
     while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
     slice();
@@ -83,6 +90,10 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   // and starts again with it: a run started again leaves the old loop behind.
   function frame(run) {
     if (run !== generation) return;
+    if (hidden()) {
+      awake = false;
+      return;
+    }
     if (!holding && !unpaced() && !stopped()) {
       const due = pace.due(performance.now());
       if (due > 0) program.run(due);
