@@ -157,7 +157,9 @@ describe('Save GIF', () => {
     await page.evaluate(() => document.getElementById('goon').click());
     await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 2000000);
     await page.click('#gif-cancel');
-    assert.match(await page.locator('#line').textContent(), /^Save GIF is cancelled; no file was made\.$/);
+    // What the line says, without the description a command adds for screen readers.
+    await page.waitForFunction(() => /^Save GIF is cancelled; no file was made\.$/
+      .test(document.getElementById('said').textContent));
     const at = Number((await page.locator('#passes').textContent()).replace(/\D/g, ''));
     await page.waitForFunction((then) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > then, at);
     await page.waitForTimeout(1500);
