@@ -33,6 +33,7 @@ struct Avx2 {
   static V bitAnd(V a, V b) { return _mm256_and_ps(a, b); }
   static V bitOr(V a, V b) { return _mm256_or_ps(a, b); }
   static V bitAndNot(V notThis, V b) { return _mm256_andnot_ps(notThis, b); }
+  static V larger(V a, V b) { return _mm256_max_ps(a, b); }  // a where a > b, else b
   static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
   static unsigned signBits(V mask) { return static_cast<unsigned>(_mm256_movemask_ps(mask)); }
 };

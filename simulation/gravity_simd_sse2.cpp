@@ -3,6 +3,9 @@
 #if defined(__x86_64__) || defined(__wasm_simd128__)
 
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "simulation/gravity_simd.h"
 #include "simulation/gravity_simd_kernel.h"
@@ -32,6 +35,13 @@ struct Sse2 {
   static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
   static V bitOr(V a, V b) { return _mm_or_ps(a, b); }
   static V bitAndNot(V notThis, V b) { return _mm_andnot_ps(notThis, b); }
+  // a where a > b, else b: b where either is not a number. SIMD128's own
+  // instruction for it, where the intrinsic would take a compare and a select.
+#if defined(__wasm_simd128__)
+  static V larger(V a, V b) { return wasm_f32x4_pmax(b, a); }
+#else
+  static V larger(V a, V b) { return _mm_max_ps(a, b); }
+#endif
   static V select(V mask, V a, V b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
   static unsigned signBits(V mask) { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
 };
