@@ -14,6 +14,7 @@ namespace {
 struct Avx2 {
   using V = __m256;
   static constexpr int width = 8;
+  static constexpr int blockBodies = 16;
   static V load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
   static V zero() { return _mm256_setzero_ps(); }

@@ -10,10 +10,6 @@
 
 namespace gravbox::lanes {
 
-// Sixteen bodies a block: every partner's position and mass is read once for
-// all of them, and the independent lanes hide each other's latency.
-inline constexpr int blockBodies = 16;
-
 // Loads the lanes of bodies first.. from `table`; the slots past the table's
 // end are 0 and never stored back.
 template <class L>
@@ -24,12 +20,14 @@ typename L::V loadLanes(const float* table, int first) {
   return L::load(lane);
 }
 
-// A block's lanes while its partners are visited; each lane's strongest
-// quotient mass / r² / divisor so far tells at the end whether a partner
-// captured it (one above the capture threshold did).
+// A block's lanes while its partners are visited, L::blockBodies bodies
+// (sixteen natively): every partner's position and mass is read once for all
+// of them, and the independent lanes hide each other's latency. Each lane's
+// strongest quotient mass / r² / divisor so far tells at the end whether a
+// partner captured it (one above the capture threshold did).
 template <class L>
 struct Block {
-  static constexpr int groups = blockBodies / L::width;
+  static constexpr int groups = L::blockBodies / L::width;
   typename L::V xi[groups], yi[groups], vx[groups], vy[groups], strongest[groups];
 };
 
@@ -96,7 +94,7 @@ void takeOwnGroupsPartners(Block<L>& b, int base, int last) {
   }
 }
 
-// Settles the block of bodies base..base+15 (those up to last): returns the
+// Settles the block of bodies from base (those up to last): returns the
 // first body of it that a partner captures, or -1. The velocities of the
 // bodies before that one are written; the rest are left for the plain pass.
 template <class L, bool friction>
@@ -116,9 +114,9 @@ int settleBlock(int base, int last) {
   const int end = last + 1;
   takePartners<L, friction, -1>(b, base, 0, base < end ? base : end);
   takeOwnGroupsPartners<L, friction>(b, base, last);
-  if (base + blockBodies < end) takePartners<L, friction, -1>(b, base, base + blockBodies, end);
+  if (base + L::blockBodies < end) takePartners<L, friction, -1>(b, base, base + L::blockBodies, end);
 
-  int settledTo = last + 1 < base + blockBodies ? last + 1 : base + blockBodies;
+  int settledTo = last + 1 < base + L::blockBodies ? last + 1 : base + L::blockBodies;
   int firstCaptured = -1;
   const typename L::V threshold = L::broadcast(captureThreshold);
   for (int g = 0; g < groups && firstCaptured < 0; ++g) {
@@ -148,7 +146,7 @@ int settleBlock(int base, int last) {
 
 template <class L>
 int settle(int last, bool friction) {
-  for (int base = 0; base <= last; base += blockBodies) {
+  for (int base = 0; base <= last; base += L::blockBodies) {
     const int captured = friction ? settleBlock<L, true>(base, last) : settleBlock<L, false>(base, last);
     if (captured >= 0) return captured;
   }

@@ -17,6 +17,13 @@ namespace {
 struct Sse2 {
   using V = __m128;
   static constexpr int width = 4;
+#if defined(__wasm_simd128__)
+  // V8 takes no operand from memory: sixteen bodies' lanes spill more there
+  // than natively, and eight run the pass faster.
+  static constexpr int blockBodies = 8;
+#else
+  static constexpr int blockBodies = 16;
+#endif
   static V load(const float* p) { return _mm_loadu_ps(p); }
   static void store(float* p, V v) { _mm_storeu_ps(p, v); }
   static V zero() { return _mm_setzero_ps(); }

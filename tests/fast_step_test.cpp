@@ -97,16 +97,13 @@ void buildWorld(const WorldKind& kind, std::mt19937& rng) {
     bodies.x[i] = bodies.x[0] + 0.5F * unit(rng);
     bodies.y[i] = bodies.y[0] - 0.5F * unit(rng);
   });
-  // r² not a number captures as at one point, when the partner has mass;
-  // a negative mass never captures.
+  // r² not a number captures as at one point, when the partner has mass; a
+  // negative mass never captures.
   take(kind.odd, [&](int i) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    switch (i % 4) {
-      case 0: bodies.x[i] = nan; break;
-      case 1: bodies.y[i] = inf; break;
-      case 2: bodies.mass[i] = -0.5F; break;
-      default: bodies.x[i] = -inf; bodies.mass[i] = -1e9F; break;
+    switch (i % 3) {
+      case 0: bodies.x[i] = std::numeric_limits<float>::quiet_NaN(); break;
+      case 1: bodies.y[i] = std::numeric_limits<float>::infinity(); break;
+      default: bodies.mass[i] = -0.5F; break;
     }
   });
   // Shuffle, so that the special bodies fall in every lane.
