@@ -9,6 +9,7 @@
 //   gravbox_pass_phases (native: SSE2 lanes; the module: its own)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "orbit_start.h"
 #include "platform/host.h"
@@ -25,8 +26,9 @@ class QuietHost : public gravbox::Host {
   float secondsSinceMidnight() override { return 43200.0F; }
 
  protected:
-  void endHere(int /*status*/) override {}
-  void failHere(const char* /*line*/) override {}
+  // The orbits never end the program nor fail; if they did, the figures would mean nothing.
+  [[noreturn]] void endHere(int /*status*/) override { std::abort(); }
+  [[noreturn]] void failHere(const char* /*line*/) override { std::abort(); }
 };
 
 template <class F>
