@@ -33,6 +33,25 @@ async function moduleDrawPass() {
   return turns.sort((a, b) => a[0] / a[1] - b[0] / b[1])[1];
 }
 
+// A pass taken apart (bench/pass_phases.cpp), in the module in a browser
+// like moduleDrawPass's and natively with SSE2's lanes, in turns: for each,
+// the turn with the fastest pass, as name -> ns.
+async function passPhases() {
+  const program = path.join(site, '..', 'gravbox_module_pass_phases.wasm');
+  const native = path.join(path.dirname(nativePasses), 'gravbox_pass_phases');
+  const parse = (line) => Object.fromEntries([...line.matchAll(/(\w+) (-?[\d.]+)/g)].map((m) => [m[1], Number(m[2])]));
+  const browser = await launchChromium(['--js-flags=--no-liftoff --no-wasm-lazy-compilation']);
+  const inModule = [];
+  const inNative = [];
+  for (let turn = 0; turn < 3; ++turn) {
+    inModule.push(parse(await runInPage(browser, program)));
+    inNative.push(parse(execFileSync(native).toString()));
+  }
+  await browser.close();
+  const fastest = (turns) => turns.sort((a, b) => a.pass - b.pass)[0];
+  return { module: fastest(inModule), native: fastest(inNative) };
+}
+
 function nativeRate(lanes) {
   return Number(execFileSync(nativePasses, [lanes, '2000000']).toString());
 }
@@ -159,6 +178,7 @@ const latencies = await keyLatencies(browser);
 const paced = await defaultPace(browser);
 await browser.close();
 const [moduleDraw, moduleDrawFloor, moduleVectorFloor] = await moduleDrawPass();
+const phases = await passPhases();
 
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
@@ -190,6 +210,9 @@ console.log(`draw pass / draw floor in the module          ${(moduleDraw / modul
             `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleDrawFloor.toFixed(0)} ns, chromium, optimized code)`);
 console.log(`draw pass / vector draw floor in the module   ${(moduleDraw / moduleVectorFloor).toFixed(2)}   ` +
             `target <= 1.5 (${moduleDraw.toFixed(0)} / ${moduleVectorFloor.toFixed(0)} ns, SIMD128 lanes)`);
+console.log('a pass taken apart, ns: module / native SSE2 (the fastest of 3 turns each, chromium, optimized code)');
+console.log(`  ${Object.keys(phases.module).map((k) => `${k} ${phases.module[k].toFixed(1)} / ${phases.native[k].toFixed(1)}`)
+  .join('   ')}`);
 console.log(`longest main-thread task, ms                 ${Math.max(...longest).toFixed(1)}   ` +
             `turns: ${longest.map((v) => v.toFixed(1)).join(' ')}`);
 const quantiles = (field) => {

@@ -47,8 +47,18 @@ inline int roundToInt(double value) {
   // exact, and the range test after it catches what rounds to just outside.
   constexpr double quickRange = 40000.0;
   if (value > -quickRange && value < quickRange) [[likely]] {
+#if defined(__wasm__)
+    // As roundHalfEven; the sum's low bits hold the rounded value already,
+    // where WebAssembly's conversion would test its range once more.
+    constexpr double magic = 6755399441055744.0;
+    const double shifted = value + magic;
+    const double rounded = shifted - magic;
+    if (rounded >= roundToIntMin && rounded <= roundToIntMax)
+      return static_cast<int>(static_cast<std::uint32_t>(__builtin_bit_cast(std::uint64_t, shifted)));
+#else
     const double rounded = roundHalfEven(value);
     if (rounded >= roundToIntMin && rounded <= roundToIntMax) return static_cast<int>(rounded);
+#endif
   }
   return roundToIntOverflow(value);
 }

@@ -14,6 +14,7 @@ namespace {
 struct Avx2 {
   using V = __m256;
   static constexpr int width = 8;
+  static constexpr int blockBodies = 16;
   static V load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
   static V zero() { return _mm256_setzero_ps(); }
@@ -33,6 +34,7 @@ struct Avx2 {
   static V bitAnd(V a, V b) { return _mm256_and_ps(a, b); }
   static V bitOr(V a, V b) { return _mm256_or_ps(a, b); }
   static V bitAndNot(V notThis, V b) { return _mm256_andnot_ps(notThis, b); }
+  static V larger(V a, V b) { return _mm256_max_ps(a, b); }  // a where a > b, else b
   static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
   static unsigned signBits(V mask) { return static_cast<unsigned>(_mm256_movemask_ps(mask)); }
 };

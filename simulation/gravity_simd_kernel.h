@@ -10,10 +10,6 @@
 
 namespace gravbox::lanes {
 
-// Sixteen bodies a block: every partner's position and mass is read once for
-// all of them, and the independent lanes hide each other's latency.
-inline constexpr int blockBodies = 16;
-
 // Loads the lanes of bodies first.. from `table`; the slots past the table's
 // end are 0 and never stored back.
 template <class L>
@@ -24,11 +20,15 @@ typename L::V loadLanes(const float* table, int first) {
   return L::load(lane);
 }
 
-// A block's lanes while its partners are visited.
+// A block's lanes while its partners are visited, L::blockBodies bodies
+// (sixteen natively): every partner's position and mass is read once for all
+// of them, and the independent lanes hide each other's latency. Each lane's
+// strongest quotient mass / r² / divisor so far tells at the end whether a
+// partner captured it (one above the capture threshold did).
 template <class L>
 struct Block {
-  static constexpr int groups = blockBodies / L::width;
-  typename L::V xi[groups], yi[groups], vx[groups], vy[groups], captured[groups];
+  static constexpr int groups = L::blockBodies / L::width;
+  typename L::V xi[groups], yi[groups], vx[groups], vy[groups], strongest[groups];
 };
 
 // Partners from..to-1 for every group of the block. Only group selfGroup has
@@ -40,7 +40,6 @@ void takePartners(Block<L>& b, int base, int from, int to) {
   using V = typename L::V;
   const V zero = L::zero();
   const V divisor = L::broadcast(pullDivisor);
-  const V threshold = L::broadcast(captureThreshold);
   const V factor = L::broadcast(frictionFactor);
   [[maybe_unused]] V self = zero;
   if constexpr (selfGroup >= 0) self = L::laneNumbers(base + selfGroup * L::width);
@@ -49,16 +48,19 @@ void takePartners(Block<L>& b, int base, int from, int to) {
     const V xj = L::broadcast(bodies.x[j]);
     const V yj = L::broadcast(bodies.y[j]);
     const V massJ = L::broadcast(bodies.mass[j]);
-    // At one point (r² not above 0) a partner with mass captures, else pulls nothing.
-    const V capturesAtOnePoint = L::greater(massJ, zero);
     for (int g = 0; g < Block<L>::groups; ++g) {
       const V dx = L::sub(xj, b.xi[g]);
       const V dy = L::sub(yj, b.yi[g]);
       const V r = L::sqrt(L::add(L::mul(dx, dx), L::mul(dy, dy)));
       const V r2 = L::mul(r, r);
       const V apart = L::greater(r2, zero);
-      const V pull = L::bitAnd(apart, L::div(L::div(massJ, r2), divisor));
-      const V captures = L::select(apart, L::greater(pull, threshold), capturesAtOnePoint);
+      // At one point (r² not above 0) a partner with mass captures, else
+      // pulls nothing: there r² is taken as 0, so that the quotient is
+      // +infinity exactly when the mass is above 0 (else -infinity or not a
+      // number, which larger passes over) and the strongest quotient's
+      // compare with the threshold decides both cases.
+      const V quotient = L::div(L::div(massJ, L::bitAnd(apart, r2)), divisor);
+      const V pull = L::bitAnd(apart, quotient);
       V nx = L::add(b.vx[g], L::mul(pull, dx));
       V ny = L::add(b.vy[g], L::mul(pull, dy));
       if constexpr (friction) {
@@ -68,11 +70,11 @@ void takePartners(Block<L>& b, int base, int from, int to) {
       // A lane that is captured goes on with wrong values: it is never stored.
       if (g == selfGroup) {
         const V isSelf = L::equal(self, L::broadcast(static_cast<float>(j)));
-        b.captured[g] = L::bitOr(b.captured[g], L::bitAndNot(isSelf, captures));
+        b.strongest[g] = L::larger(L::bitAndNot(isSelf, quotient), b.strongest[g]);
         b.vx[g] = L::select(isSelf, b.vx[g], nx);
         b.vy[g] = L::select(isSelf, b.vy[g], ny);
       } else {
-        b.captured[g] = L::bitOr(b.captured[g], captures);
+        b.strongest[g] = L::larger(quotient, b.strongest[g]);
         b.vx[g] = nx;
         b.vy[g] = ny;
       }
@@ -92,7 +94,7 @@ void takeOwnGroupsPartners(Block<L>& b, int base, int last) {
   }
 }
 
-// Settles the block of bodies base..base+15 (those up to last): returns the
+// Settles the block of bodies from base (those up to last): returns the
 // first body of it that a partner captures, or -1. The velocities of the
 // bodies before that one are written; the rest are left for the plain pass.
 template <class L, bool friction>
@@ -107,17 +109,18 @@ int settleBlock(int base, int last) {
     b.yi[g] = loadLanes<L>(bodies.y, first);
     b.vx[g] = loadLanes<L>(bodies.vx, first);
     b.vy[g] = loadLanes<L>(bodies.vy, first);
-    b.captured[g] = L::zero();
+    b.strongest[g] = L::zero();
   }
   const int end = last + 1;
   takePartners<L, friction, -1>(b, base, 0, base < end ? base : end);
   takeOwnGroupsPartners<L, friction>(b, base, last);
-  if (base + blockBodies < end) takePartners<L, friction, -1>(b, base, base + blockBodies, end);
+  if (base + L::blockBodies < end) takePartners<L, friction, -1>(b, base, base + L::blockBodies, end);
 
-  int settledTo = last + 1 < base + blockBodies ? last + 1 : base + blockBodies;
+  int settledTo = last + 1 < base + L::blockBodies ? last + 1 : base + L::blockBodies;
   int firstCaptured = -1;
+  const typename L::V threshold = L::broadcast(captureThreshold);
   for (int g = 0; g < groups && firstCaptured < 0; ++g) {
-    const unsigned bits = L::signBits(b.captured[g]);
+    const unsigned bits = L::signBits(L::greater(b.strongest[g], threshold));
     for (int k = 0; k < width; ++k) {
       const int body = base + g * width + k;
       if (body < settledTo && ((bits >> static_cast<unsigned>(k)) & 1U) != 0) {
@@ -143,7 +146,7 @@ int settleBlock(int base, int last) {
 
 template <class L>
 int settle(int last, bool friction) {
-  for (int base = 0; base <= last; base += blockBodies) {
+  for (int base = 0; base <= last; base += L::blockBodies) {
     const int captured = friction ? settleBlock<L, true>(base, last) : settleBlock<L, false>(base, last);
     if (captured >= 0) return captured;
   }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/platform_state.h"
-#include "platform/rounding.h"
 
 namespace gravbox {
 
@@ -13,8 +12,6 @@ void resetProgramState() {
   platformState = PlatformState{};
   programState = ProgramState{};
 }
-
-int lastBodyIndex() { return roundToInt(lastBody); }
 
 void setWorldConstants() {
   pi = 3.1415926F;

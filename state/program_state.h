@@ -9,6 +9,7 @@
 // The names the program's code uses (pi, bodies, showGauges, cosTable, ...)
 // stand for the fields below, so that the code reads as plain globals would.
 
+#include "platform/rounding.h"
 #include "state/body_table.h"
 #include "state/switches.h"
 #include "state/trig_tables.h"
@@ -55,8 +56,9 @@ inline constexpr float (&sinTable)[trigTableSize] = programState.trigTables.sinT
 // the state the program starts in. The headless host runs each run from it.
 void resetProgramState();
 
-// lastBody as the whole number that ends a loop over the bodies.
-int lastBodyIndex();
+// lastBody as the whole number that ends a loop over the bodies; inline, as
+// each pass's loops start with it.
+inline int lastBodyIndex() { return roundToInt(lastBody); }
 
 // Bodies are drawn only inside 24..worldWidth-25 x 24..worldHeight-25, both
 // bounds included and tested on the unrounded coordinates: 455 is inside,

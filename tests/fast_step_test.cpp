@@ -49,21 +49,24 @@ struct WorldKind {
   int atOnePoint;  // bodies placed on body 1's position
   int farOut;      // bodies beyond the screen, some beyond any sum of coordinates
   int nearHeavy;   // bodies within a pixel of body 0: captured in the first step
+  int odd;         // bodies at a position not a number or infinite, or of negative mass
 };
 
 const WorldKind worldKinds[] = {
-    {"fifteen light bodies around one heavy", 14, 1, 0, 0, 0},
-    {"captures mid-pass", 14, 1, 0, 0, 3},
-    {"bodies at one point", 14, 1, 4, 0, 0},
-    {"bodies far outside", 14, 1, 0, 4, 0},
-    {"everything at once", 14, 2, 3, 3, 2},
-    {"one body", 0, 1, 0, 0, 0},
-    {"two bodies", 1, 1, 0, 0, 1},
-    {"a lane set and one", 8, 1, 2, 1, 1},
-    {"a block and one", 16, 2, 2, 2, 2},
-    {"the whole table", 99, 3, 4, 4, 3},
-    {"one full 16-lane vector", 15, 1, 3, 2, 2},
-    {"two full 16-lane vectors and one", 32, 2, 3, 3, 3},
+    {"fifteen light bodies around one heavy", 14, 1, 0, 0, 0, 0},
+    {"captures mid-pass", 14, 1, 0, 0, 3, 0},
+    {"bodies at one point", 14, 1, 4, 0, 0, 0},
+    {"bodies far outside", 14, 1, 0, 4, 0, 0},
+    {"everything at once", 14, 2, 3, 3, 2, 0},
+    {"one body", 0, 1, 0, 0, 0, 0},
+    {"two bodies", 1, 1, 0, 0, 1, 0},
+    {"a lane set and one", 8, 1, 2, 1, 1, 0},
+    {"a block and one", 16, 2, 2, 2, 2, 0},
+    {"the whole table", 99, 3, 4, 4, 3, 0},
+    {"one full 16-lane vector", 15, 1, 3, 2, 2, 0},
+    {"two full 16-lane vectors and one", 32, 2, 3, 3, 3, 0},
+    {"positions not a number or infinite, negative masses", 14, 1, 0, 0, 0, 4},
+    {"odd bodies in a block and one", 16, 2, 2, 1, 1, 3},
 };
 
 void buildWorld(const WorldKind& kind, std::mt19937& rng) {
@@ -93,6 +96,15 @@ void buildWorld(const WorldKind& kind, std::mt19937& rng) {
   take(kind.nearHeavy, [&](int i) {
     bodies.x[i] = bodies.x[0] + 0.5F * unit(rng);
     bodies.y[i] = bodies.y[0] - 0.5F * unit(rng);
+  });
+  // r² not a number captures as at one point, when the partner has mass; a
+  // negative mass never captures.
+  take(kind.odd, [&](int i) {
+    switch (i % 3) {
+      case 0: bodies.x[i] = std::numeric_limits<float>::quiet_NaN(); break;
+      case 1: bodies.y[i] = std::numeric_limits<float>::infinity(); break;
+      default: bodies.mass[i] = -0.5F; break;
+    }
   });
   // Shuffle, so that the special bodies fall in every lane.
   for (int i = kind.last; i > 0; --i) {

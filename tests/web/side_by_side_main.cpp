@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -96,7 +97,8 @@ struct Numbers {
 };
 
 // Fifteen bodies around a heavy one, some within a pixel of it (captured at
-// once) and some on one point, with every combination of the step's switches.
+// once), some on one point and in some worlds a few odd ones, with every
+// combination of the step's switches.
 bool runRandomWorlds() {
   Numbers n{2026};
   long steps = 0;
@@ -122,6 +124,19 @@ bool runRandomWorlds() {
     }
     bodies.x[13] = bodies.x[12];
     bodies.y[13] = bodies.y[12];
+    // Positions not a number or infinite capture as at one point; a negative
+    // mass never captures.
+    if (world % 4 == 3) {
+      bodies.x[14] = std::numeric_limits<float>::quiet_NaN();
+      bodies.y[10] = std::numeric_limits<float>::infinity();
+      bodies.mass[11] = -0.5F;
+    }
+    // Massless on a body that the heavy one captures: it leaves that body captured.
+    if (world % 4 == 1) {
+      bodies.x[9] = bodies.x[1 + world % 3];
+      bodies.y[9] = bodies.y[1 + world % 3];
+      bodies.mass[9] = 0.0F;
+    }
     showGauges = static_cast<float>(world & 1);
     colorBodies = static_cast<float>(world >> 1 & 1);
     frictionOn = static_cast<float>(world >> 2 & 1);
