@@ -25,7 +25,9 @@ const legend = createLegend({ buttons: legendKeys, line: document.getElementById
 const runner = createRunner({
   canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
 });
-const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }) });
+const links = createLinksAndFiles({
+  runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }), room: runFileRoom,
+});
 const pictures = createPictures({
   runner, compiled: () => module, say: legend.say, commandBox: document.getElementById('command'),
 });
@@ -46,6 +48,12 @@ function fit() {
 function secondsSinceMidnight() {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
+}
+
+// The most bytes a run file may have: the module's text, which any instance tells.
+async function runFileRoom() {
+  const program = runner.program ?? (await startProgram(module, { secondsSinceMidnight: 0 })).program;
+  return program.exports.text_capacity();
 }
 
 // A run: a link's, or a run file's when one is given. One that is refused

@@ -25,7 +25,12 @@ export function createLegend({ buttons, line, again, goOn }) {
   let typedKeys = [];          // [pass, key] of keys typed on the page whose pass has not run yet
   let shownStop = false;       // the line has said why the run stopped
 
-  const say = (text) => { line.textContent = text; };
+  // The line's box holds two lines (gravbox.css): its title holds the whole of a longer one.
+  const say = (text) => {
+    line.textContent = text;
+    if (text === '') line.removeAttribute('title');
+    else line.title = text;
+  };
 
   return {
     say,

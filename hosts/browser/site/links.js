@@ -19,9 +19,18 @@ export function linkToMoment(program) {
   return `${location.origin}${location.pathname}#${program.linkText()}`;
 }
 
+// What Open run says of a file it does not play, in one place.
+const words = {
+  tooLarge: (size, room) => `This run file cannot be run: it has ${size.toLocaleString('en')} bytes, ` +
+    `and a run file may have at most ${room.toLocaleString('en')}`,
+  unreadable: (why) => `This run file cannot be read (${why}): choose it again`,
+  nothingRead: 'the browser gave none of its bytes',
+};
+
 // The bar's Copy link, Save run and Open run: `runner` holds the run,
-// `linkBox` shows a copied link, `open(text)` plays a run file's text.
-export function createLinksAndFiles({ runner, say, linkBox, open }) {
+// `linkBox` shows a copied link, `open(text)` plays a run file's text, and
+// `room()` is the most bytes one may have (the module's text).
+export function createLinksAndFiles({ runner, say, linkBox, open, room }) {
   // The moment on the screen: the keys taken so far and the pass it shows.
   document.getElementById('copy').addEventListener('click', () => {
     const program = runner.program;
@@ -56,8 +65,26 @@ export function createLinksAndFiles({ runner, say, linkBox, open }) {
     const file = openFile.files[0];
     openFile.value = '';
     if (!file) return;
+    // By its size first: a file too large is never read (a browser gives
+    // one of hundreds of megabytes as '', and throws on one of gigabytes).
+    const most = await room();
+    if (file.size > most) {
+      say(words.tooLarge(file.size, most));
+      return;
+    }
+    let text;
+    try {
+      text = await file.text();
+    } catch (e) {
+      say(words.unreadable(e.message || e.name));
+      return;
+    }
+    if (text === '' && file.size > 0) {
+      say(words.unreadable(words.nothingRead));
+      return;
+    }
     leaveLink();
-    await open(await file.text());
+    await open(text);
   });
 
   return {
