@@ -61,6 +61,20 @@ def nobody_ids():
     return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
 
 
+def read_terminal(master, chunks, before_first=lambda: None):
+    """What a pseudo-terminal's other end gets, into `chunks`, until its last writer closes."""
+    while True:
+        try:
+            data = os.read(master, 65536)
+        except OSError:  # the other end closed
+            return
+        if not data:
+            return
+        if not chunks:
+            before_first()
+        chunks.append(data)
+
+
 def write(path, text="old", mode=None):
     with open(path, "w") as f:
         f.write(text)
@@ -372,16 +386,7 @@ class OutputKindsTest(unittest.TestCase):
             tty.setraw(slave)
             got = []
 
-            def drain():
-                while True:
-                    try:
-                        data = os.read(master, 65536)
-                    except OSError:  # the last writer closed
-                        return
-                    if not data:
-                        return
-                    got.append(data)
-            reader = threading.Thread(target=drain)
+            reader = threading.Thread(target=read_terminal, args=(master, got))
             reader.start()
             try:
                 target = target_of(slave)
@@ -879,19 +884,11 @@ class ProgressTest(unittest.TestCase):
         os.close(slave)
         seen = []
 
-        def read_terminal():
-            while True:
-                try:
-                    data = os.read(master, 4096)
-                except OSError:  # the other end closed
-                    return
-                if not data:
-                    return
-                if interrupt and not seen:
-                    p.send_signal(signal.SIGINT)
-                seen.append(data)
+        def first_update():
+            if interrupt:
+                p.send_signal(signal.SIGINT)
 
-        reader = threading.Thread(target=read_terminal)
+        reader = threading.Thread(target=read_terminal, args=(master, seen, first_update))
         reader.start()
         try:
             out = p.communicate(timeout=120)[0]
