@@ -302,6 +302,7 @@ describe('hostile links', () => {
     ['keys=1:g&keys=2:t', /^keys given twice$/],
     ['passes=10&passes=10', /^passes given twice$/],
     [`keys=${manyKeys}`, /^the link is too long: at most \d+ bytes of keys$/],
+    [`${'y'.repeat(600000)}=${'z'.repeat(600000)}`, /^the link is too long: at most \d+ bytes of an unknown parameter$/],
   ];
   for (const [query, refusal] of cases) {
     test(`?${query.slice(0, 60)}${query.length > 60 ? '…' : ''}`, async () => {

@@ -90,7 +90,9 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     const nameBytes = encoder.encodeInto(name, text);
     const valueBytes = encoder.encodeInto(value, text.subarray(nameBytes.written));
     if (nameBytes.read < name.length || valueBytes.read < value.length) {
-      return { refused: `the link is too long: at most ${room} bytes of ${name}` };
+      // The module's names are a few letters: a longer name is not repeated back, whatever its size.
+      const named = name.length <= 32 ? name : 'an unknown parameter';
+      return { refused: `the link is too long: at most ${room} bytes of ${named}` };
     }
     const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
     if (refusal > 0) return { refused: readText(refusal) };
