@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -228,8 +229,11 @@ bool OutputFile::look(const std::string& name, bool force) {
   }
   if (S_ISDIR(info.st_mode)) return failed(EISDIR);
   if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    // Any node of that device, by its number (a terminal as /dev/pts/N or /dev/stdout): the report goes to stderr.
-    onOutputDevice_ = S_ISCHR(info.st_mode) && outKnown && S_ISCHR(out.st_mode) && out.st_rdev == info.st_rdev;
+    // Any node of that device, by its number (a terminal as /dev/pts/N or /dev/stdout): the report goes to
+    // stderr. The null device keeps nothing, so the two may share it: `--png /dev/null >/dev/null` stays quiet.
+    const bool nullDevice = major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
+    onOutputDevice_ = S_ISCHR(info.st_mode) && outKnown && S_ISCHR(out.st_mode) && out.st_rdev == info.st_rdev &&
+                      !nullDevice;
     kind_ = Kind::stream;
     return true;
   }

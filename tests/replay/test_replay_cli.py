@@ -432,6 +432,17 @@ class OutputKindsTest(unittest.TestCase):
                 self.assertEqual((r.returncode, r.stderr), (0, self.plain))
                 self.assertEqual(got, [whole[kind]])
 
+        # The null device keeps nothing: shared with standard output, the run stays quiet (a node of it
+        # made here, since the tests write nothing to the real /dev).
+        if os.geteuid() == 0:
+            null = self.path("null")
+            os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            with open(null, "wb") as out:
+                r = subprocess.run([REPLAY, "--passes", "9", "--bodies", "--png", null, "2:t"], stdout=out,
+                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, timeout=60,
+                                   check=False)
+            self.assertEqual((r.returncode, r.stderr), (0, ""))
+
     def test_a_socket_at_the_longest_path_a_socket_takes_is_written_and_one_byte_more_is_refused(self):
         # 107 bytes and the path's end fill a Unix socket's address.
         folder = self.path("s" * (107 - len(self.dir) - 2 - len("sock")))
