@@ -1,8 +1,10 @@
 // The heading gauges: the fifteen dials of one draw pass alone, and the
-// simulation step with gauges on beside the same step with them off.
+// simulation step with gauges on beside the same step with them off. The
+// gauges' floor, in turns with the steps, is in simd_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
@@ -34,14 +36,14 @@ void startRunningWorld(HeadlessHost& h) {
   for (int s = 0; s < 2000; ++s) simulationStep();
 }
 
-// The fifteen gauges of a draw pass when none has changed: each look worked
-// out (arctangent, cosine, sine) and found on the screen already.
+// The fifteen gauges of a draw pass when none has changed: each velocity
+// found in its needle's sector.
 void BM_RedrawUnchangedGauges(benchmark::State& state) {
   HeadlessHost h(43200.0F, {}, -1);
   startRunningWorld(h);
-  for (int i = 0; i <= 14; ++i) redrawGauge(i);
+  redrawGauges(0, 14);
   for (auto _ : state) {
-    for (int i = 0; i <= 14; ++i) redrawGauge(i);
+    redrawGauges(0, 14);
     benchmark::DoNotOptimize(screen);
   }
   state.SetItemsProcessed(state.iterations() * 15);
@@ -67,8 +69,8 @@ void BM_RedrawMovedGauges(benchmark::State& state) {
     for (int i = 0; i <= 14; ++i) {
       bodies.vx[i] = vx[t][i];
       bodies.vy[i] = vy[t][i];
-      redrawGauge(i);
     }
+    redrawGauges(0, 14);
     t = (t + 1) % turns;
     benchmark::DoNotOptimize(screen);
   }
@@ -111,6 +113,39 @@ void BM_StepWithGauges(benchmark::State& state) {
   benchmark::DoNotOptimize(bodies);
 }
 BENCHMARK(BM_StepWithGauges)->ArgName("gauges")->Arg(0)->Arg(1);
+
+// The fifteen gauges alone over the passes of the orbits that the step with
+// gauges on runs, from a fresh start-up every stepsPerStart passes: the
+// velocities of each pass, recorded beforehand, put back before its redraw.
+void BM_RedrawGaugesOverOrbitPasses(benchmark::State& state) {
+  HeadlessHost h(43200.0F, {}, -1);
+  static float vx[stepsPerStart][15], vy[stepsPerStart][15];
+  h.start();
+  for (int pass = 0; pass < stepsPerStart; ++pass) {
+    for (int i = 0; i <= 14; ++i) {
+      vx[pass][i] = bodies.vx[i];
+      vy[pass][i] = bodies.vy[i];
+    }
+    simulationStep();
+  }
+  int pass = stepsPerStart;
+  for (auto _ : state) {
+    if (pass == stepsPerStart) {
+      state.PauseTiming();
+      h.start();
+      pass = 0;
+      state.ResumeTiming();
+    }
+    for (int i = 0; i <= 14; ++i) {
+      bodies.vx[i] = vx[pass][i];
+      bodies.vy[i] = vy[pass][i];
+    }
+    redrawGauges(0, 14);
+    ++pass;
+  }
+  benchmark::DoNotOptimize(screen);
+}
+BENCHMARK(BM_RedrawGaugesOverOrbitPasses);
 
 }  // namespace
 }  // namespace gravbox

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "draw_floor.h"
+#include "gauge_floor.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/framebuffer.h"
 #include "simulation/gravity_simd.h"
@@ -231,7 +232,8 @@ BENCHMARK(BM_GravityPassLanes)->ArgName("lanes")->Arg(0)->Arg(1)->Arg(2)->Arg(3)
 // start-up: steps with gauges off and with gauges on; gravity passes and
 // their floors, friction off (as in the orbits) and on; draw passes over the
 // dot cycle, the draw floor and the vector draw floor over the same cycle,
-// and the placing of the dots alone; move passes.
+// and the placing of the dots alone; move passes; the gauge floor over the
+// passes of the step with gauges on.
 void BM_StepFiguresInTurns(benchmark::State& state) {
 #if defined(__x86_64__)
   if (!haveAvx2()) {
@@ -250,8 +252,10 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   h.start();
   const DotCycle cycle = DotCycle::fromHere();
   FloorVelocities floorOut{};
+  static_assert(bench::GaugeFloor::passes == rounds, "the gauge floor's passes are the timed steps'");
+  bench::GaugeFloor gaugeFloor(h);  // a run of its own, before the rounds
   enum { stepOff, stepOn, gravity, gravityFriction, gravityFloor, gravityFrictionFloor, placeAndDraw, place,
-         placeAndFloor, placeAndVectorFloor, move, figures };
+         placeAndFloor, placeAndVectorFloor, move, gaugeFloorPass, figures };
   double total[figures] = {};
   // The 16-lane floors, friction off and on, where the processor has AVX-512.
   const bool with16 = haveAvx512();
@@ -313,6 +317,10 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     });
     h.start();
     t[move] = timed([](int) { movePass(); });
+    t[gaugeFloorPass] = timed([&](int k) {
+      gaugeFloor.runPass(k);
+      benchmark::DoNotOptimize(bench::gaugeFloorPixels);
+    });
     double sum = 0;
     for (int f = 0; f < figures; ++f) {
       total[f] += t[f];
@@ -333,6 +341,9 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   state.counters["step_gauges_off_ns"] = mean(stepOff);
   state.counters["step_gauges_on_ns"] = mean(stepOn);
   state.counters["gauges_own_ns"] = mean(stepOn) - mean(stepOff);
+  state.counters["gauge_floor_ns"] = mean(gaugeFloorPass);
+  state.counters["gauge_pixels_per_pass"] = gaugeFloor.changesPerPass();
+  benchmark::DoNotOptimize(gaugeFloor.outcome());
   state.counters["gravity_ns"] = mean(gravity);
   state.counters["gravity_floor_ns"] = mean(gravityFloor);
   state.counters["gravity_friction_ns"] = mean(gravityFriction);
@@ -357,6 +368,8 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
       {"step, gauges off / (SIMD floor + vector draw floor + move)", "step_vector_ratio", mean(stepOff) / vectorFloors,
        "<= 1.5"},
       {"step, gauges on / gauges off", "gauges_ratio", mean(stepOn) / mean(stepOff), "<= 2"},
+      {"gauges' own (on - off) / gauge floor", "gauges_floor_ratio",
+       (mean(stepOn) - mean(stepOff)) / mean(gaugeFloorPass), "<= 2"},
   };
   for (const auto& f : held) state.counters[f.counter] = f.value;
   const double floor16 = total16[0] / static_cast<double>(state.iterations());
@@ -366,20 +379,24 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     state.counters["gravity_friction_floor_16_ns"] = frictionFloor16;
     state.counters["gravity_ratio_16"] = mean(gravity) / floor16;
     state.counters["gravity_friction_ratio_16"] = mean(gravityFriction) / frictionFloor16;
+    // The step against the widest floors here: 16-lane gravity, vector draw, move.
+    state.counters["step_widest_ratio"] = mean(stepOff) / (floor16 + vectorFloorNs + mean(move));
   }
   std::fflush(stdout);  // the lines before the table, in order on a terminal
   std::fprintf(stderr,
                "Figures held, %lld rounds in turns of %d each (ns: step %.1f, with gauges %.1f, the gauges' own %.1f, "
-               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f / vector floor %.1f, move %.1f):\n",
+               "gravity %.1f / floor %.1f, draw %.1f / floor %.1f / vector floor %.1f, move %.1f, gauge floor %.1f):\n",
                static_cast<long long>(state.iterations()), rounds, mean(stepOff), mean(stepOn),
                mean(stepOn) - mean(stepOff), mean(gravity), mean(gravityFloor), draw, drawFloorNs, vectorFloorNs,
-               mean(move));
+               mean(move), mean(gaugeFloorPass));
   for (const auto& f : held) std::fprintf(stderr, "  %-60s %5.2f   target %s\n", f.name, f.value, f.target);
   if (with16) {
     std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction off)",
                  mean(gravity) / floor16, floor16);
     std::fprintf(stderr, "  %-60s %5.2f   target <= 1.2 (floor %.1f ns)\n", "gravity pass / 16-lane floor (friction on)",
                  mean(gravityFriction) / frictionFloor16, frictionFloor16);
+    std::fprintf(stderr, "  %-60s %5.2f   target <= 1.5\n", "step, gauges off / (16-lane floor + vector draw floor + move)",
+                 mean(stepOff) / (floor16 + vectorFloorNs + mean(move)));
   } else {
     std::fprintf(stderr, "  gravity pass / 16-lane floor: not measured, no AVX-512 on this processor\n");
   }

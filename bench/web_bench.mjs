@@ -3,8 +3,10 @@
 // alone in one long task (what a Web Worker could reach at best), and of the
 // native headless loop with SSE2's four lanes (SIMD128's width) and with the
 // best lanes here; the draw pass against its floor in the module's code; the
-// longest main-thread task while the page runs; and the time from a key's
-// event to the animation frame that shows it.
+// longest main-thread task while the page runs; the time from a key's
+// event to the animation frame that shows it; and the passes a second of a
+// fresh page at its own default pace. Every other page here runs as fast as
+// the machine goes (page_session's default).
 //   node bench/web_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -67,6 +69,22 @@ function longestMainThreadTask(trace) {
     .map((e) => `${e.pid}:${e.tid}`));
   return Math.max(...events.filter((e) => e.name.endsWith('::RunTask') && e.ph === 'X' && main.has(`${e.pid}:${e.tid}`))
     .map((e) => e.dur / 1000));
+}
+
+// A fresh page with nothing kept, at the pace it opens with: that pace and
+// the passes a second it ran over 4 s, by its counter.
+async function defaultPace(browser) {
+  const page = await openPage(browser, site, '', undefined, { pace: null });
+  await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
+  await page.waitForTimeout(500);
+  const count = () => page.evaluate(() => [Number(document.getElementById('passes').textContent.replace(/\D/g, '')),
+                                           performance.now()]);
+  const [p0, t0] = await count();
+  await page.waitForTimeout(4000);
+  const [p1, t1] = await count();
+  const pace = await page.locator('#pace').inputValue();
+  await page.context().close();
+  return { pace, rate: (p1 - p0) / ((t1 - t0) / 1000) };
 }
 
 // The module's passes in one long call on the main thread: no slices, no frames.
@@ -138,6 +156,7 @@ for (let round = 0; round < rounds; ++round) {
   natives.best.push(nativeRate('best'));
 }
 const latencies = await keyLatencies(browser);
+const paced = await defaultPace(browser);
 await browser.close();
 const [moduleDraw, moduleDrawFloor, moduleVectorFloor] = await moduleDrawPass();
 
@@ -178,6 +197,8 @@ const quantiles = (field) => {
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(1);
   return `median ${at(0.5)}  90% ${at(0.9)}  worst ${at(1)}`;
 };
+console.log(`${`page at its default pace of ${paced.pace}, passes/s`.padEnd(45)}${paced.rate.toFixed(0)}   ` +
+            'target within 5 % of the pace');
 console.log(`key event to the frame that shows it, ms (${latencies.length} of ${keys} keys at random moments)`);
 console.log(`  to the change seen in that frame           ${quantiles('seen')}   target median <= 9, worst <= 16.7`);
 console.log(`  to that frame's own time (its vsync)       ${quantiles('frame')}`);

@@ -1,6 +1,9 @@
 #include "instruments/gauge_cache.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,9 +12,14 @@
 
 #include "instruments/gauge.h"
 #include "platform/framebuffer.h"
+#include "platform/pixel_store.h"
 #include "platform/rounding.h"
 #include "platform/screen_watch.h"
 #include "state/program_state.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gravbox {
 
@@ -41,7 +49,7 @@ static_assert(screenWidth <= 1 << centreBits && screenHeight <= 1 << centreBits,
 static_assert(2 * needleReach < 1 << endBits, "a needle end's offset must fit its field");
 static_assert(colourShift + 4 <= 64, "a drawing's code must fit 64 bits");
 // The centre lies cellReach or more from the screen's edges, so no drawing
-// has code 0, which a ShownNeedle takes for "nothing known".
+// has code 0, which ShownNeedles takes for "nothing known".
 static_assert(cellReach > 0);
 
 // Everything paintGauge hands to the drawing services, as the pixels they
@@ -64,6 +72,12 @@ struct GaugeDrawing {
             cy + field(2 * centreBits + endBits, endBits) - needleReach, static_cast<unsigned>(field(colourShift, 4))};
   }
   bool sameCell(const GaugeDrawing& other) const { return cx == other.cx && cy == other.cy; }
+  // The code of the same drawing with its needle's end moved by (ox, oy),
+  // which stays within needleReach of the centre.
+  static std::uint64_t withEndMoved(std::uint64_t code, int ox, int oy) {
+    return code + (static_cast<std::uint64_t>(static_cast<std::int64_t>(ox)) << (2 * centreBits)) +
+           (static_cast<std::uint64_t>(static_cast<std::int64_t>(oy)) << (2 * centreBits + endBits));
+  }
 };
 
 // Remembered only for a whole pixel centre with the cell on the screen and the
@@ -90,7 +104,9 @@ std::optional<GaugeDrawing> drawingOf(const GaugeLook& look) {
 // of 1.5e-7, the rounding of h - pi), cosine and sine add half an ulp, and the
 // float sum of the centre and 8 cos h half an ulp of a number below 1024
 // (3.1e-5); for a needle 8 long. Farther than the margin from a half, both
-// round to the same pixel.
+// round to the same pixel. A centre nearer than that to 1024 is never
+// predicted: its gauge lies far off the screen.
+constexpr float predictedCentreReach = 1024.0F - needleEndReach;
 bool endPixel(float centre, double offset, float& end) {
   const double exact = static_cast<double>(centre) + offset;
   const double nearest = roundHalfEven(exact);
@@ -99,12 +115,51 @@ bool endPixel(float centre, double offset, float& end) {
   return true;
 }
 
-// Marks the needle's rows as a whole redraw leaves them: its face blanks the
-// lit needle and the needle puts it back, so no pixel changes, but the rows
-// count as written.
-void markNeedleRows(const GaugeDrawing& drawing) {
-  if (drawing.colour == gaugeFaceColour) return;
-  markRowsWritten(std::min(drawing.cy, drawing.endY), std::max(drawing.cy, drawing.endY));
+// The rows that the quick ways leave marked, as painting afresh would mark
+// them, gathered over a call: bit k of a grid row's mask for the row
+// needleEndReach above its centres plus k. Every needle's rows and every
+// move's take in the centre's, which the gauges of a grid row share, so each
+// grid row's marks are one run of rows.
+class RowMarks {
+ public:
+  static constexpr std::uint32_t none = 0;
+
+  // The rows a drawing's needle covers (ShownNeedles::rows).
+  static std::uint32_t ofNeedle(const GaugeDrawing& drawing) {
+    if (drawing.colour == gaugeFaceColour) return none;
+    const int dy = drawing.endY - drawing.cy;
+    return rowBits(std::min(0, dy), std::max(0, dy));
+  }
+
+  void add(int i, std::uint32_t rows) { rows_[i / gaugesPerRow] |= rows; }
+
+  // Whether any row was added.
+  bool any() const {
+    std::uint32_t all = none;
+    for (const std::uint32_t r : rows_) all |= r;
+    return all != none;
+  }
+
+  void mark() const {
+    for (int r = 0; r < gridRows; ++r) {
+      if (rows_[r] == none) continue;
+      const int above = static_cast<int>(gaugeCentreY(r * gaugesPerRow)) - needleEndReach;
+      markRowsWritten(above + std::countr_zero(rows_[r]), above + 31 - std::countl_zero(rows_[r]));
+    }
+  }
+
+ private:
+  static constexpr int gridRows = (watchedAreaSlots + gaugesPerRow - 1) / gaugesPerRow;
+  std::uint32_t rows_[gridRows] = {};
+};
+
+// True when the needle that predictedLook gives for (vx, vy) is certain to be
+// the full look's (directionIsPredictable without a branch, for a velocity
+// that is not at rest).
+inline bool predictable(double x, double y) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  return (ax <= largest) & (ay <= largest) & (x != 0.0) & (ay <= largest * ax);
 }
 
 // The cell shows this gauge with another needle. Painting it afresh would
@@ -115,67 +170,108 @@ void moveNeedle(const GaugeDrawing& was, const GaugeDrawing& now) {
   drawLine(now.cx, now.cy, now.endX, now.endY, static_cast<int>(now.colour));
 }
 
-// The cell shows exactly `was`, and `now` differs only in where its needle
-// ends, by a pixel. Only the pixels that one needle covers and the other does
-// not change: the old needle's go back to the face, the new one's take the
-// colour. Both needles' rows count as written, as wiping the one and drawing
-// the other leaves them.
-void moveShownNeedle(const GaugeDrawing& was, const GaugeDrawing& now) {
-  if (now.colour == gaugeFaceColour) return;  // the needle is not seen: nothing changes
-  const int dx = was.endX - was.cx, dy = was.endY - was.cy;
-  const NeedleMove& move = needleMove(dx, dy, now.endX - was.endX, now.endY - was.endY);
-  // The marks first: looking at them just after the pixels stored theirs
-  // would wait for those stores.
-  markRowsWritten(was.cy + move.top, was.cy + move.bottom);
-  plotPixels(was.cx, was.cy, move.wiped, move.wipedCount, gaugeFaceColour);
-  plotPixels(was.cx, was.cy, move.lit, move.litCount, static_cast<int>(now.colour));
-}
-
 void watchCell(int i, const GaugeDrawing& drawing) {
   watchArea(i, drawing.cx - cellReach, drawing.cy - cellReach, drawing.cx + cellReach, drawing.cy + cellReach,
             drawing.code());
 }
 
-// The needle end pixel next to the shown one whose sector holds (vx, vy), if
-// there is one: the needle is moved there.
-[[gnu::noinline]] bool moveToNeighbour(int i, double vx, double vy) {
-  ShownNeedle& shown = gaugeCache().shownNeedles[i];
-  const GaugeDrawing was = GaugeDrawing::of(shown.code);
-  const NeighbourStep step = neighbourHolding(was.endX - was.cx, was.endY - was.cy, vx, vy);
-  if (step.sector == nullptr) return false;
-  GaugeDrawing now = was;
-  now.endX += step.ox;
-  now.endY += step.oy;
-  moveShownNeedle(was, now);
-  const std::uint64_t code = now.code();
-  rewatchArea(i, code);
-  shown.code = code;
-  shown.sector = *step.sector;
+void setRows(ShownNeedles& shown, int i, std::uint32_t rows) {
+  shown.rows[i] = rows;
+  const auto bit = 1U << static_cast<unsigned>(i);
+  shown.seen = rows != RowMarks::none ? shown.seen | bit : shown.seen & ~bit;
+}
+
+void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const GaugeDrawing& drawing) {
+  shown.fromX[i] = sector.fromX;
+  shown.fromY[i] = sector.fromY;
+  shown.toX[i] = sector.toX;
+  shown.toY[i] = sector.toY;
+  shown.code[i] = drawing.code();
+  shown.known |= 1U << static_cast<unsigned>(i);
+  setRows(shown, i, RowMarks::ofNeedle(drawing));
+}
+
+// A move's pixels, each looked up as it changes.
+[[gnu::noinline]] void changeEach(const GaugeDrawing& was, const NeedleMove& move, std::uint8_t colour) {
+  PixelStore pixels;
+  for (int k = 0; k < move.wipedCount; ++k)
+    pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, gaugeFaceColour);
+  for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k)
+    pixels.change(was.cx + move.changes[k].dx, was.cy + move.changes[k].dy, colour);
+  pixels.finish();
+}
+
+// When the latest step past an edge of end (dx, dy) does not hold the
+// direction: the one before it, else the neighbour a search finds, in place
+// of the older one; either becomes the latest. False when none holds it.
+[[gnu::noinline]] bool takeOtherStep(EndStep* steps, int dx, int dy, double vx, double vy, int side) {
+  if (steps[1].known && pointsInto(steps[1].sector, vx, vy)) {
+    std::swap(steps[0], steps[1]);
+    return true;
+  }
+  const NeighbourStep found = neighbourHolding(dx, dy, vx, vy, side);
+  if (found.sector == nullptr) return false;
+  steps[1] = steps[0];
+  steps[0] = {true, static_cast<signed char>(found.ox), static_cast<signed char>(found.oy), *found.sector,
+              needleMove(dx, dy, found.ox, found.oy)};
   return true;
 }
 
-// The quick ways, for a cell that the watch still vouches for as showing
-// `code`, with a needle whose sector is known and a velocity whose direction
-// lies in that sector or a neighbour's: the needle is left as it stands or
-// moved to the next pixel. False when they do not apply.
-bool redrawShownNeedle(int i, std::uint64_t code) {
-  const ShownNeedle& shown = gaugeCache().shownNeedles[i];
-  if (shown.code != code || shown.worldWidth != worldWidth || shown.colorBodies != colorBodies) return false;
-  const float vx = bodies.vx[i];
-  const float vy = bodies.vy[i];
-  if (!directionIsPredictable(vx, vy)) return false;
-  if (pointsInto(shown.sector, vx, vy)) {
-    markNeedleRows(GaugeDrawing::of(shown.code));
-    return true;
+// The quick ways for a cell that the watch vouches for as showing gauge i's
+// shown drawing, with a direction that predictedLook would be certain of but
+// that has left the needle's sector, past its to edge when `pastTo`: the
+// needle moves to the neighbouring end pixel whose sector holds it, if there
+// is one. Only the pixels that one needle covers and the other does not
+// change: the old needle's go back to the face, the new one's take the
+// colour. Both needles' rows count as written, as wiping the one and drawing
+// the other leaves them.
+bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
+  const std::uint64_t code = shown.code[i];
+  const GaugeDrawing was = GaugeDrawing::of(code);
+  const int dx = was.endX - was.cx, dy = was.endY - was.cy;
+  // The end the direction went to past the same edge the last time, nearly
+  // always the one.
+  EndStep* steps = gaugeCacheTables.endSteps[dy + needleEndReach][dx + needleEndReach][pastTo ? 1 : 0];
+  if (!steps[0].known || !pointsInto(steps[0].sector, vx, vy)) [[unlikely]]
+    if (!takeOtherStep(steps, dx, dy, vx, vy, pastTo ? 1 : 0)) return false;
+  const EndStep& step = steps[0];
+  const NeedleMove& move = step.move;
+  std::uint32_t rowsAfter = RowMarks::none;
+  if (was.colour != gaugeFaceColour) {  // else the needle is not seen: nothing changes
+    marks.add(i, move.rows);
+    rowsAfter = move.rowsAfter;
+    // The cell shows `was` exactly, so each of these pixels changes colour.
+    // Where no watched area but the gauges' own cells is intact, they are
+    // written as they stand: their rows are among the marks, and the cell's
+    // is the only area they lie in.
+    const auto colour = static_cast<std::uint8_t>(was.colour);
+    if (alone) [[likely]] {
+      PixelStore pixels;
+      const std::uint32_t cell = 1U << static_cast<unsigned>(i);
+      pixels.changeAround(was.cx, was.cy, move.onScreen, move.wipedCount, gaugeFaceColour, cell);
+      pixels.changeAround(was.cx, was.cy, move.onScreen + move.wipedCount, move.litCount, colour, cell);
+      pixels.finish();
+    } else {
+      changeEach(was, move, colour);
+    }
   }
-  return moveToNeighbour(i, vx, vy);
+  // The end's offsets are fields of the code: the step moves them.
+  const std::uint64_t moved = GaugeDrawing::withEndMoved(code, step.ox, step.oy);
+  rewatchArea(i, moved);
+  shown.fromX[i] = step.sector.fromX;
+  shown.fromY[i] = step.sector.fromY;
+  shown.toX[i] = step.sector.toX;
+  shown.toY[i] = step.sector.toY;
+  shown.code[i] = moved;
+  setRows(shown, i, rowsAfter);
+  return true;
 }
 
 // After a drawing found the full way: its needle is kept as shown where its
 // end was predicted (and so lies inside its pixel by the margin).
-void recordShownNeedle(int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
-  ShownNeedle& shown = gaugeCache().shownNeedles[i];
-  shown.code = 0;
+void recordShownNeedle(ShownNeedles& shown, int i, const GaugeDrawing& drawing, const NeedleOffset* offset) {
+  shown.code[i] = 0;
+  shown.known &= ~(1U << static_cast<unsigned>(i));
   const int dx = drawing.endX - drawing.cx;
   const int dy = drawing.endY - drawing.cy;
   if (offset == nullptr || (dx == 0 && dy == 0)) return;  // worked out in full, or at rest: no sector
@@ -183,13 +279,15 @@ void recordShownNeedle(int i, const GaugeDrawing& drawing, const NeedleOffset* o
   // so that leaving it unworked skips none.
   if (!(std::fabs(bodyColour(i)) < static_cast<float>(roundToIntMax))) return;
   if (!learnEndSector(offset->x, offset->y, dx, dy)) return;
-  shown = {*endSector(dx, dy), drawing.code(), worldWidth, colorBodies};
+  showNeedle(shown, i, *endSector(dx, dy), drawing);
 }
 
 // Where the needle's end pixels are certain from the velocity's direction
 // alone, the look is found without the trigonometry; otherwise it is worked
-// out through the same functions as drawGauge.
-[[gnu::noinline]] void redrawFullLook(int i, std::optional<std::uint64_t> shown) {
+// out through the same functions as drawGauge. `watched`: the code the watch
+// vouches for in the cell.
+[[gnu::noinline]] void redrawFullLook(ShownNeedles& shown, int i, std::optional<std::uint64_t> watched,
+                                      RowMarks& marks) {
   GaugeLook look{};
   NeedleOffset offset{};
   const bool predicted = predictedLook(i, look, offset);
@@ -199,19 +297,133 @@ void recordShownNeedle(int i, const GaugeDrawing& drawing, const NeedleOffset* o
     paintGauge(look);
     return;
   }
-  if (shown && *shown == drawing->code()) {
-    markNeedleRows(*drawing);
+  if (watched && *watched == drawing->code()) {
+    marks.add(i, RowMarks::ofNeedle(*drawing));
   } else {
-    if (shown && GaugeDrawing::of(*shown).sameCell(*drawing))
-      moveNeedle(GaugeDrawing::of(*shown), *drawing);
+    if (watched && GaugeDrawing::of(*watched).sameCell(*drawing))
+      moveNeedle(GaugeDrawing::of(*watched), *drawing);
     else
       paintGauge(look);
     watchCell(i, *drawing);
   }
-  recordShownNeedle(i, *drawing, predicted ? &offset : nullptr);
+  recordShownNeedle(shown, i, *drawing, predicted ? &offset : nullptr);
+}
+
+// A gauge that the sector tests did not leave as it stands.
+void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
+  const std::optional<std::uint64_t> watched = watchedDrawing(i);
+  if (watched && *watched == shown.code[i]) {
+    const double vx = bodies.vx[i], vy = bodies.vy[i];
+    if (predictable(vx, vy) && moveToNeighbour(shown, i, vx, vy, pastTo, false, marks)) return;
+  }
+  redrawFullLook(shown, i, watched, marks);
+}
+
+// The sector tests of gauges from..to, as bits by gauge: `same` when the
+// watch's code for the cell is the shown code (which may be 0, for nothing
+// known: the caller drops those), `inside` when besides the velocity points
+// into the shown sector, `beforeTo` when it is short of the sector's to edge.
+// Bits outside from..to may be set too, for the caller to drop.
+void sectorBitsOneByOne(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
+                        std::uint32_t& beforeTo) {
+  for (int i = from; i <= to; ++i) {
+    const double vx = bodies.vx[i], vy = bodies.vy[i];
+    // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
+    // a branch: which gauges move is as good as random.
+    const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
+    const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
+    const auto at = static_cast<unsigned>(i);
+    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i]);
+    same |= shows << at;
+    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before & shows) << at;
+    beforeTo |= before << at;
+  }
+}
+
+std::uint32_t predictableBitsOneByOne(int from, int to) {
+  std::uint32_t bits = 0;
+  for (int i = from; i <= to; ++i)
+    bits |= static_cast<std::uint32_t>(predictable(bodies.vx[i], bodies.vy[i])) << static_cast<unsigned>(i);
+  return bits;
+}
+
+#if defined(__SSE2__)
+// Two gauges at a time.
+static_assert(watchedAreaSlots % 2 == 0);
+void sectorBitsInPairs(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
+                       std::uint32_t& beforeTo) {
+  const __m128d zero = _mm_setzero_pd();
+  const auto twoFloats = [](const float* p) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  };
+  for (int i = from & ~1; i <= to; i += 2) {
+    const __m128d vx = twoFloats(&bodies.vx[i]), vy = twoFloats(&bodies.vy[i]);
+    const __m128d afterFrom = _mm_cmpgt_pd(
+        _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&shown.fromX[i]), vy), _mm_mul_pd(_mm_load_pd(&shown.fromY[i]), vx)), zero);
+    const __m128d before = _mm_cmpgt_pd(
+        _mm_sub_pd(_mm_mul_pd(vx, _mm_load_pd(&shown.toY[i])), _mm_mul_pd(vy, _mm_load_pd(&shown.toX[i]))), zero);
+    // The codes equal as 64-bit values: both 32-bit halves equal.
+    const __m128i halves =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&screen.watch.drawings[i])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])));
+    const __m128d shows = _mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
+    const auto at = static_cast<unsigned>(i);
+    same |= static_cast<std::uint32_t>(_mm_movemask_pd(shows)) << at;
+    inside |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd(afterFrom, before), shows))) << at;
+    beforeTo |= static_cast<std::uint32_t>(_mm_movemask_pd(before)) << at;
+  }
+}
+
+// Bit i for each gauge from..to whose velocity predictedLook is sure to be
+// certain of (directionIsPredictable, not at rest), four at a time; a few
+// that it would be certain of may be left out, for the caller to test one by
+// one: a quotient within 2^100 surely fits a float (the product with 2^100
+// is exact, or beyond FLT_MAX where that is as good).
+std::uint32_t predictableBitsInFours(int from, int to) {
+  const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  std::uint32_t bits = 0;
+  for (int i = from & ~3; i <= to; i += 4) {
+    const __m128 vx = _mm_loadu_ps(&bodies.vx[i]), vy = _mm_loadu_ps(&bodies.vy[i]);
+    const __m128 ax = _mm_and_ps(vx, noSign), ay = _mm_and_ps(vy, noSign);
+    const __m128 sure = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(ax, largest), _mm_cmple_ps(ay, largest)),
+                                   _mm_and_ps(_mm_cmpneq_ps(vx, _mm_setzero_ps()),
+                                              _mm_cmple_ps(ay, _mm_mul_ps(_mm_set1_ps(0x1p100F), ax))));
+    bits |= static_cast<std::uint32_t>(_mm_movemask_ps(sure)) << static_cast<unsigned>(i);
+  }
+  return bits;
+}
+static_assert(watchedAreaSlots % 4 == 0 && watchedAreaSlots + 3 < bodySlots, "four velocities read at a time");
+
+// Whether the sector tests take the gauges two at a time (usePairedSectorTests).
+bool& pairedSectorTests() {
+  static bool paired = true;
+  return paired;
+}
+#endif
+
+// Whether rows y1..y2 (at least eight) are all marked written already, as
+// they nearly always are: the host clears the marks only when it shows them.
+bool rowsMarked(int y1, int y2) {
+  static_assert(sizeof(bool) == 1);
+  constexpr std::uint64_t allMarked = 0x0101010101010101ULL;
+  std::uint64_t all = allMarked;
+  const auto eight = [](int y) {
+    std::uint64_t marks = 0;
+    std::memcpy(&marks, &screen.rowChanged[y], sizeof marks);
+    return marks;
+  };
+  for (int y = y1; y + 8 <= y2; y += 8) all &= eight(y);
+  return (all & eight(y2 - 7)) == allMarked;
 }
 
 }  // namespace
+
+void usePairedSectorTests([[maybe_unused]] bool on) {
+#if defined(__SSE2__)
+  pairedSectorTests() = on;
+#endif
+}
 
 bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
   placeGaugeCentre(i, look);
@@ -225,18 +437,84 @@ bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
     return true;
   }
   if (!directionIsPredictable(vx, vy)) return false;
+  if (!(std::fabs(look.cx) < predictedCentreReach && std::fabs(look.cy) < predictedCentreReach)) return false;
   const double scale =
       static_cast<double>(needleLength) / std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy);
   offset = {vx * scale, vy * scale};
   return endPixel(look.cx, offset.x, look.endX) && endPixel(look.cy, offset.y, look.endY);
 }
 
-void redrawGauge(int i) {
-  // The other ways are out of line, so that this one, which most gauges
-  // take, stays small.
-  const std::optional<std::uint64_t> shown = i < watchedAreaSlots ? watchedDrawing(i) : std::nullopt;
-  if (shown && redrawShownNeedle(i, *shown)) return;
-  redrawFullLook(i, shown);
+void redrawGauges(int first, int last) {
+  ShownNeedles& shown = gaugeCache().shown;
+  if (shown.worldWidth != worldWidth || shown.colorBodies != colorBodies) [[unlikely]] {
+    // Every shown needle's centre or colour may have changed: none is known.
+    std::fill(std::begin(shown.code), std::end(shown.code), 0);
+    shown.seen = 0;
+    shown.known = 0;
+    shown.worldWidth = worldWidth;
+    shown.colorBodies = colorBodies;
+  }
+  // The sector tests first, of every watched gauge, without a branch: only
+  // the gauges they do not leave as they stand are looked at one by one.
+  // Each gauge draws inside its own cell alone, so the later ones' tests
+  // come out as they would after the earlier ones' drawing.
+  RowMarks marks;
+  const int from = std::max(first, 0), to = std::min(last, watchedAreaSlots - 1);
+  std::uint32_t others = 0, pastTo = 0, movers = 0;
+  bool alone = false;
+  // Where every row that the needles of gauges from..to can cover is marked
+  // already, the marks come down to the screen's flag.
+  const int top = static_cast<int>(gaugeCentreY(from)) - needleEndReach;
+  const int bottom = static_cast<int>(gaugeCentreY(to)) + needleEndReach;
+  const bool marked = from <= to && top >= 0 && bottom < screenHeight && rowsMarked(top, bottom);
+  bool staysSeen = false;
+  if (from <= to) {
+    const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
+    std::uint32_t same = 0, inside = 0, beforeTo = 0, sure = 0;
+#if defined(__SSE2__)
+    if (pairedSectorTests()) {
+      sectorBitsInPairs(shown, from, to, same, inside, beforeTo);
+      sure = predictableBitsInFours(from, to);
+    } else
+#endif
+    {
+      sectorBitsOneByOne(shown, from, to, same, inside, beforeTo);
+      sure = predictableBitsOneByOne(from, to);
+    }
+    const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & shown.known & range;
+    const std::uint32_t stays = inside & vouched & sure;
+    others = range & ~stays;
+    movers = same & vouched & sure;
+    // Whether every intact area is the cell of one of these gauges, showing
+    // its own drawing: the cells never overlap, so a pixel in one then lies
+    // in no other area.
+    alone = (screen.watch.watched & screen.watch.intact & ~(same & shown.known & range)) == 0;
+    pastTo = ~beforeTo;
+    staysSeen = (stays & shown.seen) != 0;
+    // The rows of the needles that stay, by row of the grid, without a branch.
+    for (int row = from / gaugesPerRow; !marked && row <= to / gaugesPerRow; ++row) {
+      std::uint32_t rows = RowMarks::none;
+      for (int i = row * gaugesPerRow; i < (row + 1) * gaugesPerRow; ++i)
+        rows |= shown.rows[i] & (0U - ((stays >> static_cast<unsigned>(i)) & 1U));
+      marks.add(row * gaugesPerRow, rows);
+    }
+  }
+  // The others: nearly all of them cells that show their drawing, with a
+  // direction sure to be predicted, which has left the sector.
+  for (; others != 0; others &= others - 1) {
+    const int i = std::countr_zero(others);
+    const auto bit = 1U << static_cast<unsigned>(i);
+    const bool pastToEdge = (pastTo & bit) != 0;
+    if ((movers & bit) == 0)
+      redrawOther(shown, i, pastToEdge, marks);
+    else if (!moveToNeighbour(shown, i, bodies.vx[i], bodies.vy[i], pastToEdge, alone, marks))
+      redrawFullLook(shown, i, shown.code[i], marks);
+  }
+  for (int i = std::max(first, watchedAreaSlots); i <= last; ++i) redrawFullLook(shown, i, std::nullopt, marks);
+  if (!marked)
+    marks.mark();
+  else if (staysSeen || marks.any())
+    screen.changed = true;
 }
 
 }  // namespace gravbox

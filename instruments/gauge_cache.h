@@ -1,6 +1,7 @@
 #pragma once
-// The gauge cache: redrawGauge leaves the screen exactly as drawGauge would,
-// but does the least work that gets it there. Four ways, quickest first:
+// The gauge cache: redrawGauges leaves the screen exactly as drawGauge would
+// for each gauge in turn, but does the least work that gets it there. Four
+// ways, quickest first:
 //
 // 1. An unchanged cell. The screen watch (platform/screen_watch.h) keeps, for
 //    each cell, the code of the drawing last left there (centre, needle end,
@@ -13,17 +14,28 @@
 //    to be that pixel. A velocity inside the sector of the cell's needle gives
 //    the same drawing again: no pixel changes, only the needle's rows are
 //    marked, as painting it again would mark them. Exact because the sector's
-//    edges keep the margin that makes a predicted end certain.
+//    edges keep the margin that makes a predicted end certain. The sector
+//    tests of a call come first, of all its gauges at once (two at a time
+//    with SSE2) and without a branch; only the gauges that leave their
+//    sector are then looked at one by one.
 // 3. A one-pixel move. A velocity in a neighbouring end pixel's sector moves
-//    the needle there. On a cell that shows its drawing, painting afresh
-//    changes just the pixels that one of the two needles covers and the other
-//    does not; the cache plots those, worked out once per end and step with
-//    drawLine's own pixel rule (platform/line_steps.h).
+//    the needle there: first the end it went to past the same edge of its
+//    sector the last time or the time before (EndStep), else the one a search
+//    of the neighbours finds. On a cell that shows its drawing, painting
+//    afresh changes just the pixels that one of the two needles covers and
+//    the other does not; the cache keeps those with the step, worked out once
+//    with drawLine's own pixel rule (platform/line_steps.h).
 // 4. The full look. The needle's end is predicted from the velocity's
 //    direction where that is certain, otherwise worked out through the
 //    heading's arctangent, cosine and sine as drawGauge does; the cell is then
 //    left alone, has its needle redrawn or is painted afresh, and is watched
 //    again. A predicted end teaches the cache its pixel's sector.
+//
+// The cells never overlap, and each gauge draws inside its own, so the order
+// of the gauges cannot show, and the rows that the first three ways mark are
+// gathered over the gauges of a call and marked once per row of the grid;
+// where every row that the needles can cover is marked already, as between
+// two showings of the screen, only the screen's flag is set.
 //
 // What the cache has learnt counts for one run: resetProgramState() marks it
 // out of use, and it is emptied before it is next looked at (gaugeCache()).
@@ -38,14 +50,27 @@
 
 namespace gravbox {
 
-// Body i's gauge as drawGauge draws it, by the quickest of the four ways.
-void redrawGauge(int i);
+// Gauges first..last, each as drawGauge draws it, by the quickest of the four
+// ways. Nothing else may draw in between: the rows the gauges leave marked
+// are marked at the end.
+void redrawGauges(int first, int last);
+
+// Body i's gauge alone.
+inline void redrawGauge(int i) { redrawGauges(i, i); }
+
+// Whether the sector tests take the gauges two at a time, with SSE2 where the
+// build has it (the default), or one by one; both give the same screens, and
+// the tests hold each. Like the gravity's lane set, the machine's choice, not
+// part of the program's state.
+void usePairedSectorTests(bool on);
 
 // --- Predicted ends -------------------------------------------------------
 
 // Within this of a half, a needle end predicted from the velocity's direction
-// is too close to call.
-inline constexpr double predictionMargin = 1e-3;
+// is too close to call: 2.5 times the most by which the full look's end can
+// miss the exact one (gauge_cache.cpp, endPixel). The smaller it is, the
+// fewer directions fall between two pixels' sectors and take the full look.
+inline constexpr double predictionMargin = 1e-4;
 
 // The needle's far end relative to the centre along the velocity's exact
 // direction: needleLength v / |v|, in double.
@@ -104,8 +129,11 @@ struct NeighbourStep {
 
 // The step to the pixel next to (dx, dy) whose known sector holds (vx, vy),
 // if there is one. Sectors of different pixels never overlap, so the order of
-// the search does not count.
+// the search does not count. `side` says which edge of (dx, dy)'s sector the
+// direction has passed (0: from, 1: to), where the caller knows; the
+// neighbour found past it last time is looked at first.
 NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy);
+NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side);
 
 // Learns the sector around a certain predicted end `offset` on pixel (dx, dy),
 // unless the one known already holds it. True when the pixel's known sector
@@ -114,21 +142,34 @@ bool learnEndSector(double offsetX, double offsetY, int dx, int dy);
 
 // --- One-pixel moves ------------------------------------------------------
 
+// Rows top..bottom from a centre (top <= 0 <= bottom, both within
+// needleEndReach) as a mask: bit k for the row needleEndReach above the
+// centre plus k.
+static_assert(2 * needleEndReach + 1 <= 32, "a needle's rows must fit a 32-bit mask");
+constexpr std::uint32_t rowBits(int top, int bottom) {
+  return (2U << static_cast<unsigned>(bottom + needleEndReach)) - (1U << static_cast<unsigned>(top + needleEndReach));
+}
+
 // What changes on a gauge's face when its needle's end moves to a
 // neighbouring pixel, as offsets from the centre: the old needle's pixels
 // that go back to the face, and the new needle's that take its colour.
 struct NeedleMove {
   int wipedCount, litCount;
-  // A needle has one pixel per step along its major axis, so at most
-  // needleEndReach + 1.
-  PixelOffset wiped[needleEndReach + 1];
-  PixelOffset lit[needleEndReach + 1];
+  // The wiped pixels, then the lit ones. A needle has one pixel per step
+  // along its major axis, so at most needleEndReach + 1 of each.
+  PixelOffset changes[2 * (needleEndReach + 1)];
+  std::int16_t onScreen[2 * (needleEndReach + 1)];  // the same as dy * screenWidth + dx
   int top, bottom;  // the rows both needles cover together, from the centre
+  std::uint32_t rows;       // the same as rowBits
+  std::uint32_t rowsAfter;  // the rows the new needle covers, as rowBits
+
+  const PixelOffset* wiped() const { return changes; }
+  const PixelOffset* lit() const { return changes + wipedCount; }
 };
 
 // The move of a needle ending at (dx, dy) to (dx + ox, dy + oy), with both
 // ends within needleEndReach of the centre on each axis and |ox|, |oy| <= 1.
-const NeedleMove& needleMove(int dx, int dy, int ox, int oy);
+NeedleMove needleMove(int dx, int dy, int ox, int oy);
 
 // --- What the cache keeps -------------------------------------------------
 
@@ -139,13 +180,25 @@ static_assert(needleEndSpan <= 32, "a needle's row must fit a 32-bit mask");
 // Pixel offsets are signed chars.
 static_assert(gaugeOutlineHalfWidth <= 127, "a cell's offsets must fit a signed char");
 
-// The drawing a cell was last left showing, where its needle's sector is
-// known, with the world width that placed its centre and the colour switch
-// that, with the gauge's number, gave the needle's colour: one cache line. It
-// counts only while the screen watch still vouches for that very drawing.
-struct alignas(64) ShownNeedle {
-  NeedleSector sector;  // the directions that draw this needle again
-  std::uint64_t code;   // the drawing's code; 0, which no drawing has: nothing known
+// The drawings that the cells were last left showing, where their needles'
+// sectors are known, by gauge: each field an array of its own, so that a
+// call's sector tests run down them in turn. An entry counts only while the
+// screen watch still vouches for that very drawing, and all of them only
+// under the world width that placed their centres and the colour switch that,
+// with the gauge's number, gave their needles' colours.
+struct ShownNeedles {
+  // The sector of directions that draw the needle again.
+  alignas(16) double fromX[watchedAreaSlots];
+  alignas(16) double fromY[watchedAreaSlots];
+  alignas(16) double toX[watchedAreaSlots];
+  alignas(16) double toY[watchedAreaSlots];
+  alignas(16) std::uint64_t code[watchedAreaSlots];  // the drawing's code; 0, which no drawing has: nothing known
+  // The rows its needle covers, bit k for the row needleEndReach above the
+  // centre plus k; none for a needle in the face's colour, which a redraw
+  // leaves unmarked.
+  std::uint32_t rows[watchedAreaSlots];
+  std::uint32_t known;  // bit i: code[i] is not 0
+  std::uint32_t seen;   // bit i: rows[i] is not none
   float worldWidth;
   float colorBodies;
 };
@@ -161,17 +214,24 @@ struct EndSector {
   } beyond[2];
 };
 
-// One end's move by one step, once worked out; it depends on the two ends alone.
-struct WorkedMove {
+// Where a needle's end went once when its direction left the end pixel's
+// sector past one edge: the step to the neighbouring end, that end's sector
+// as then known, and the move. Any sector once learnt stays true for its
+// pixel, so a needle moved by it may keep that sector as its own.
+struct EndStep {
   bool known;
+  signed char ox, oy;
+  NeedleSector sector;
   NeedleMove move;
 };
 
 // Everything the cache has learnt; all 0 is empty.
 struct GaugeCache {
-  ShownNeedle shownNeedles[watchedAreaSlots];        // by gauge
-  EndSector endSectors[needleEndSpan][needleEndSpan];  // by end (dy, dx), from the centre
-  WorkedMove workedMoves[needleEndSpan][needleEndSpan][9];  // by end (dy, dx) and step
+  ShownNeedles shown;
+  // By end (dy, dx) from the centre, each shifted by needleEndReach + 1: a
+  // border of ends never known lets a neighbour be looked up unchecked.
+  EndSector endSectors[needleEndSpan + 2][needleEndSpan + 2];
+  EndStep endSteps[needleEndSpan][needleEndSpan][2][2];  // by end (dy, dx), edge (from, to), latest first
 };
 
 extern GaugeCache gaugeCacheTables;

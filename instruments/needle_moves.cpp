@@ -1,7 +1,9 @@
 // What changes on a gauge's face when its needle's end moves to a neighbouring
 // pixel: only the few pixels that one of the two needles covers and the other
-// does not, worked out once for each end and step.
+// does not, worked out once for each end and step that the cache keeps
+// (gauge_cache.h, EndStep).
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "instruments/gauge.h"
@@ -31,29 +33,27 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
   const Shape from = shapeOf(dx, dy);
   const Shape to = shapeOf(dx + ox, dy + oy);
   NeedleMove move{};
-  for (int r = 0; r < size; ++r) {
-    const auto add = [&](std::uint32_t bits, PixelOffset* list, int& count) {
-      for (int x = 0; x < size; ++x)
-        if ((bits >> static_cast<unsigned>(x) & 1U) != 0)
-          list[count++] = {static_cast<signed char>(x - reach), static_cast<signed char>(r - reach)};
-    };
-    add(from.rows[r] & ~to.rows[r], move.wiped, move.wipedCount);
-    add(to.rows[r] & ~from.rows[r], move.lit, move.litCount);
-  }
+  const auto add = [&](const std::uint32_t* rows, const std::uint32_t* without, int& count) {
+    for (int r = 0; r < size; ++r)
+      for (std::uint32_t bits = rows[r] & ~without[r]; bits != 0; bits &= bits - 1) {
+        const int x = std::countr_zero(bits);
+        const int k = move.wipedCount + move.litCount;
+        move.changes[k] = {static_cast<signed char>(x - reach), static_cast<signed char>(r - reach)};
+        move.onScreen[k] = static_cast<std::int16_t>((r - reach) * screenWidth + (x - reach));
+        ++count;
+      }
+  };
+  add(from.rows, to.rows, move.wipedCount);
+  add(to.rows, from.rows, move.litCount);
   move.top = std::min({0, dy, dy + oy});
   move.bottom = std::max({0, dy, dy + oy});
+  move.rows = rowBits(move.top, move.bottom);
+  move.rowsAfter = rowBits(std::min(0, dy + oy), std::max(0, dy + oy));
   return move;
 }
 
 }  // namespace
 
-const NeedleMove& needleMove(int dx, int dy, int ox, int oy) {
-  WorkedMove& k = gaugeCache().workedMoves[dy + reach][dx + reach][(oy + 1) * 3 + (ox + 1)];
-  if (!k.known) {
-    k.move = moveBetween(dx, dy, ox, oy);
-    k.known = true;
-  }
-  return k.move;
-}
+NeedleMove needleMove(int dx, int dy, int ox, int oy) { return moveBetween(dx, dy, ox, oy); }
 
 }  // namespace gravbox

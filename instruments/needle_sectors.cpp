@@ -52,13 +52,14 @@ constexpr int reach = needleEndReach;
 
 bool onTable(int dx, int dy) { return dx >= -reach && dx <= reach && dy >= -reach && dy <= reach; }
 
-// Each entry depends on its pixel alone, so it holds for every gauge.
-EndSector& entry(GaugeCache& cache, int dx, int dy) { return cache.endSectors[dy + reach][dx + reach]; }
+// Each entry depends on its pixel alone, so it holds for every gauge. The
+// table's border, one entry wide, is never known.
+EndSector& entry(GaugeCache& cache, int dx, int dy) { return cache.endSectors[dy + reach + 1][dx + reach + 1]; }
 
-// Whether the neighbour a step (ox, oy) from (dx, dy) has a known sector that
-// holds (vx, vy).
+// Whether the neighbour a step (ox, oy) from (dx, dy), on the table or its
+// border, has a known sector that holds (vx, vy).
 bool holds(GaugeCache& cache, int dx, int dy, int ox, int oy, double vx, double vy) {
-  if ((ox == 0 && oy == 0) || !onTable(dx + ox, dy + oy)) return false;
+  if (ox == 0 && oy == 0) return false;
   const EndSector& k = entry(cache, dx + ox, dy + oy);
   return k.known && pointsInto(k.sector, vx, vy);
 }
@@ -90,12 +91,17 @@ const NeedleSector* endSector(int dx, int dy) {
 
 NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy) {
   if (!onTable(dx, dy)) return {};
-  GaugeCache& cache = gaugeCache();
-  EndSector& here = entry(cache, dx, dy);
+  const EndSector& here = entry(gaugeCache(), dx, dy);
   // The direction left the sector past its from edge if it is still short of
-  // the to edge. The neighbour found there last time is nearly always the one.
-  const int side = here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1;
-  EndSector::Step& last = here.beyond[side];
+  // the to edge.
+  return neighbourHolding(dx, dy, vx, vy, here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1);
+}
+
+NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side) {
+  if (!onTable(dx, dy)) return {};
+  GaugeCache& cache = gaugeCache();
+  // The neighbour found past the same edge last time is nearly always the one.
+  EndSector::Step& last = entry(cache, dx, dy).beyond[side];
   const auto found = [&](int ox, int oy) { return NeighbourStep{ox, oy, &entry(cache, dx + ox, dy + oy).sector}; };
   if (holds(cache, dx, dy, last.ox, last.oy, vx, vy)) return found(last.ox, last.oy);
   for (int oy = -1; oy <= 1; ++oy)

@@ -51,16 +51,41 @@ add_custom_command(OUTPUT ${GRAVBOX_STAGED}/changelog.Debian.gz
 list(APPEND GRAVBOX_COMPRESSED ${GRAVBOX_STAGED}/changelog.Debian.gz)
 add_custom_target(gravbox_packaging_files ALL DEPENDS ${GRAVBOX_COMPRESSED})
 
-install(FILES ${GRAVBOX_PACKAGING}/gravbox.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 # A build without libpng and giflib has no gravbox-replay to provide.
 set(GRAVBOX_REPLAY_BINARY "")
 if(TARGET gravbox-replay)
   set(GRAVBOX_REPLAY_BINARY "\n    <binary>gravbox-replay</binary>")
 endif()
-configure_file(${GRAVBOX_PACKAGING}/gravbox.metainfo.xml.in ${GRAVBOX_STAGED}/${GRAVBOX_APPSTREAM_ID}.metainfo.xml
-               @ONLY)
-install(FILES ${GRAVBOX_STAGED}/${GRAVBOX_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-foreach(size 16 32 48 64 128 256)
+# msgfmt finds the metadata's translation rules by the file's name, so the
+# configured template keeps the final name in a folder of its own.
+set(GRAVBOX_METAINFO ${GRAVBOX_APPSTREAM_ID}.metainfo.xml)
+configure_file(${GRAVBOX_PACKAGING}/gravbox.metainfo.xml.in ${GRAVBOX_STAGED}/template/${GRAVBOX_METAINFO} @ONLY)
+
+# The desktop entry and the AppStream metadata carry the translations of po/,
+# merged into them as Debian's tools do; without msgfmt, in English alone.
+set(GRAVBOX_PO ${PROJECT_SOURCE_DIR}/po)
+file(STRINGS ${GRAVBOX_PO}/LINGUAS GRAVBOX_LINGUAS REGEX "^[A-Za-z_@]+$")  # its languages, not its comments
+list(TRANSFORM GRAVBOX_LINGUAS PREPEND ${GRAVBOX_PO}/ OUTPUT_VARIABLE GRAVBOX_PO_FILES)
+list(TRANSFORM GRAVBOX_PO_FILES APPEND .po)
+find_program(GRAVBOX_MSGFMT msgfmt ${gravbox_optional})
+if(GRAVBOX_MSGFMT)
+  add_custom_command(OUTPUT ${GRAVBOX_STAGED}/gravbox.desktop
+    COMMAND ${GRAVBOX_MSGFMT} --desktop --template=${GRAVBOX_PACKAGING}/gravbox.desktop.in -d ${GRAVBOX_PO}
+            -o ${GRAVBOX_STAGED}/gravbox.desktop
+    DEPENDS ${GRAVBOX_PACKAGING}/gravbox.desktop.in ${GRAVBOX_PO}/LINGUAS ${GRAVBOX_PO_FILES} VERBATIM)
+  add_custom_command(OUTPUT ${GRAVBOX_STAGED}/${GRAVBOX_METAINFO}
+    COMMAND ${GRAVBOX_MSGFMT} --xml --template=${GRAVBOX_STAGED}/template/${GRAVBOX_METAINFO} -d ${GRAVBOX_PO}
+            -o ${GRAVBOX_STAGED}/${GRAVBOX_METAINFO}
+    DEPENDS ${GRAVBOX_STAGED}/template/${GRAVBOX_METAINFO} ${GRAVBOX_PO}/LINGUAS ${GRAVBOX_PO_FILES} VERBATIM)
+else()
+  message(STATUS "gravbox: the desktop entry and AppStream metadata in English only (msgfmt, from gettext, merges po/)")
+  configure_file(${GRAVBOX_PACKAGING}/gravbox.desktop.in ${GRAVBOX_STAGED}/gravbox.desktop COPYONLY)
+  configure_file(${GRAVBOX_STAGED}/template/${GRAVBOX_METAINFO} ${GRAVBOX_STAGED}/${GRAVBOX_METAINFO} COPYONLY)
+endif()
+add_custom_target(gravbox_translated_files ALL DEPENDS ${GRAVBOX_STAGED}/gravbox.desktop ${GRAVBOX_STAGED}/${GRAVBOX_METAINFO})
+install(FILES ${GRAVBOX_STAGED}/gravbox.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${GRAVBOX_STAGED}/${GRAVBOX_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+foreach(size 16 32 48 64 128 256 512)
   install(FILES ${GRAVBOX_PACKAGING}/icons/${size}x${size}/gravbox.png
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

@@ -39,6 +39,14 @@ void drawSwitchButton(const SwitchButton& button, int left, int top) {
 
 }  // namespace
 
+int buttonWidth(int row) {
+  if (row == eraseRow) return eraseNormal.width;
+  if (row == exitRow) return exitPicture.width;
+  for (const SwitchButton& button : switchButtons)
+    if (button.row == row) return button.normal->width;
+  return 0;
+}
+
 void drawButton() {
   const int row = roundToInt(commandIndex);
   const int panelLeft = roundToInt(worldWidth - panelLeftOfWorldEdge);

@@ -27,4 +27,9 @@ constexpr int pictureTop(int row) { return panelRowHeight * row + panelRowZeroTo
 // Draws the button of panel row commandIndex in that row.
 void drawButton();
 
+// The width of the pictures of the button in panel row `row` (a button's
+// pictures share one width); 0 for a row without a button. The page finds
+// the buttons a click lands on by it.
+int buttonWidth(int row);
+
 }  // namespace gravbox

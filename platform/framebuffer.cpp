@@ -191,16 +191,17 @@ void setGraphicsMode() {
 void markRowsWritten(int y1, int y2) {
   screen.changed = true;
   // Most often the rows are marked already (the host clears the marks only
-  // when it shows them). A short range is looked at in two loads of eight
+  // when it shows them). A short range is looked at in three loads of eight
   // marks, which cover it (and perhaps a few rows around it, which then must
   // be marked too for the answer to be yes).
   static_assert(sizeof(bool) == 1);
   constexpr std::uint64_t allMarked = 0x0101010101010101ULL;
-  if (y2 - y1 < 16 && y1 + 8 <= screenHeight && y2 >= 7) {
-    std::uint64_t first = 0, last = 0;
+  if (y2 - y1 < 24 && y1 + 8 <= screenHeight && y2 >= 7) {
+    std::uint64_t first = 0, middle = 0, last = 0;
     std::memcpy(&first, &screen.rowChanged[y1], sizeof first);
+    std::memcpy(&middle, &screen.rowChanged[std::min(y1 + 8, y2 - 7)], sizeof middle);
     std::memcpy(&last, &screen.rowChanged[y2 - 7], sizeof last);
-    if ((first & last) == allMarked) return;
+    if ((first & middle & last) == allMarked) return;
   }
   for (int y = y1; y <= y2; ++y) screen.rowChanged[y] = true;
 }

@@ -28,9 +28,14 @@ class PixelStore {
 
   // Pixel (x, y), on the screen, to `colour` (0..15).
   void set(long x, long y, std::uint8_t colour) {
-    std::uint8_t& p = screen.pixels[y][x];
-    if (p == colour) return;
-    p = colour;
+    if (screen.pixels[y][x] == colour) return;
+    change(x, y, colour);
+  }
+
+  // Pixel (x, y), on the screen, to `colour`, which the caller knows it does
+  // not hold yet.
+  void change(long x, long y, std::uint8_t colour) {
+    screen.pixels[y][x] = colour;
     written(y, [&] { return screen.watch.rows[y] & screen.watch.columns[x]; });
   }
 
@@ -42,6 +47,18 @@ class PixelStore {
       return;  // a moving body's dots most often change their pixels
     p = colour;
     written(y, [&] { return screen.watch.rows[y] & screen.watch.columns[place - y * screenWidth]; });
+  }
+
+  // The pixels at `offsets` (each dy * screenWidth + dx) from pixel (x, y),
+  // all on the screen, to `colour`, which none of them holds yet. Their rows
+  // are the caller's to mark, and no watched area but `areas` takes any of
+  // them in: only the pixels are written, with no lookup.
+  void changeAround(long x, long y, const std::int16_t* offsets, int count, std::uint8_t colour,
+                    std::uint32_t areas) {
+    std::uint8_t* const at = &screen.pixels[y][x];
+    for (int k = 0; k < count; ++k) at[offsets[k]] = colour;
+    changed_ = true;
+    touched_ |= areas & intact_;
   }
 
   // setPixel(x, y, colour) for a point that rounds to a pixel on the screen.

@@ -11,30 +11,35 @@ namespace {
 bool byPass(const ScriptedKey& a, const ScriptedKey& b) { return a.pass < b.pass; }
 
 // A value given once, and given with its value; else false with why.
+// `kind` words the missing value's message.
 bool firstWithValue(bool& given, std::string_view name, std::optional<std::string_view> value, std::string_view what,
-                    ValueError& error) {
+                    std::string_view kind, ValueError& error) {
   const bool twice = given;
   given = true;
   if (twice || !value) error = twice ? givenTwice(name) : needsValue(name, what);
+  if (!twice && !value) error.wording = {kind, {std::string(name)}};
   return !twice && value;
 }
 
 }  // namespace
 
-ValueError givenTwice(std::string_view name) { return {ValueProblem::givenTwice, std::string(name) + " given twice"}; }
+ValueError givenTwice(std::string_view name) {
+  return {ValueProblem::givenTwice, std::string(name) + " given twice", {"givenTwice", {std::string(name)}}};
+}
 
 ValueError needsValue(std::string_view name, std::string_view what) {
-  return {ValueProblem::missingValue, std::string(name) + " needs " + std::string(what)};
+  return {ValueProblem::missingValue, std::string(name) + " needs " + std::string(what),
+          {"needsValue", {std::string(name), std::string(what)}}};
 }
 
 bool RunBuilder::time(std::string_view name, std::optional<std::string_view> value, ValueError& error) {
-  if (!firstWithValue(timeGiven_, name, value, "a number of seconds", error)) return false;
+  if (!firstWithValue(timeGiven_, name, value, "a number of seconds", "needsSeconds", error)) return false;
   run_.timeOfDay = timeOfDayValue(name, *value, error);
   return run_.timeOfDay.has_value();
 }
 
 bool RunBuilder::passes(std::string_view name, std::optional<std::string_view> value, ValueError& error) {
-  if (!firstWithValue(passesGiven_, name, value, "a whole number", error)) return false;
+  if (!firstWithValue(passesGiven_, name, value, "a whole number", "needsWholeNumber", error)) return false;
   run_.passLimit = countValue(name, *value, error);
   return run_.passLimit.has_value();
 }
@@ -80,8 +85,9 @@ bool RunBuilder::finish(ValueError& error, std::optional<std::int64_t> passesWhe
 bool RunBuilder::endsBy(std::int64_t lastPass, ValueError& error) const {
   // A key after the last pass is a mistake in the script, not a key to drop: no pass would take it.
   if (run_.keys.empty() || run_.keys.back().pass <= lastPass) return true;
-  error = {ValueProblem::eventAfterLastPass, "key at pass " + std::to_string(run_.keys.back().pass) +
-                                                 " comes after the last pass, " + std::to_string(lastPass)};
+  const std::string pass = std::to_string(run_.keys.back().pass), last = std::to_string(lastPass);
+  error = {ValueProblem::eventAfterLastPass, "key at pass " + pass + " comes after the last pass, " + last,
+           {"keyAfterLastPass", {pass, last}}};
   return false;
 }
 

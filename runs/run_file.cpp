@@ -74,7 +74,7 @@ class Reader {
  public:
   Reader(std::string_view text, OuterPasses outer) : items_(text), outer_(outer) {}
 
-  bool read(Run& run, std::string& error) {
+  bool read(Run& run, std::string& error, RunFileRefusal& refusal) {
     std::string_view item;
     Place place;
     bool startsLine = false;
@@ -86,12 +86,13 @@ class Reader {
       }
     }
     ValueError late;
-    if (error_.empty() && !builder_.finish(late)) fail(leaderPlace_, late.message);
+    if (error_.empty() && !builder_.finish(late)) fail(leaderPlace_, late.message, late.wording);
     const auto lastPass = outer_.over ? outer_.over : builder_.run().passLimit ? std::nullopt : outer_.whenNone;
-    if (error_.empty() && lastPass && !builder_.endsBy(*lastPass, late)) fail(leaderPlace_, late.message);
+    if (error_.empty() && lastPass && !builder_.endsBy(*lastPass, late)) fail(leaderPlace_, late.message, late.wording);
     if (!error_.empty()) {
       run = Run{};
       error = error_;
+      refusal = refusal_;
       return false;
     }
     run = builder_.take();
@@ -99,13 +100,15 @@ class Reader {
   }
 
  private:
-  void fail(Place place, std::string_view what) {
-    if (error_.empty()) error_ = at(place, what);
+  void fail(Place place, std::string_view what, Wording wording) {
+    if (!error_.empty()) return;
+    error_ = at(place, what);
+    refusal_ = {place.line, place.column, std::move(wording)};
   }
 
   void setting(std::string_view word, Place place, bool startsLine) {
     const std::string name(word);
-    if (!startsLine) return fail(place, name + " stands at the start of a line of its own");
+    if (!startsLine) return fail(place, name + " stands at the start of a line of its own", {"standsAlone", {name}});
     std::optional<std::string_view> value;
     std::string_view valueText;
     Place valuePlace;
@@ -115,18 +118,19 @@ class Reader {
     const bool taken = word == "time" ? builder_.time(name, value, error) : builder_.passes(name, value, error);
     // A second line or a missing value is the word's fault; a bad value, the value's.
     const bool wordsFault = error.problem == ValueProblem::givenTwice || !value;
-    if (!taken) return fail(wordsFault ? place : valuePlace, error.message);
+    if (!taken) return fail(wordsFault ? place : valuePlace, error.message, error.wording);
     if (items_.moreOnThisLine()) {
       std::string_view extra;
       Place extraPlace;
       items_.next(extra, extraPlace, valueStartsLine);
-      fail(extraPlace, quotedValue(extra) + " follows the " + name + "; its line holds one value");
+      fail(extraPlace, quotedValue(extra) + " follows the " + name + "; its line holds one value",
+           {"followsValue", {quotedValue(extra), name}});
     }
   }
 
   void key(std::string_view item, Place place) {
     ValueError error;
-    if (!builder_.key(item, error)) return fail(place, error.message);
+    if (!builder_.key(item, error)) return fail(place, error.message, error.wording);
     if (builder_.lastKeyLeads()) leaderPlace_ = place;
   }
 
@@ -134,13 +138,23 @@ class Reader {
   OuterPasses outer_;
   RunBuilder builder_;
   std::string error_;
+  RunFileRefusal refusal_;
   Place leaderPlace_;  // where the first key of the highest pass stands
 };
 
 }  // namespace
 
 bool readRunFile(std::string_view text, Run& run, std::string& error, OuterPasses outer) {
-  return Reader(text, outer).read(run, error);
+  RunFileRefusal refusal;
+  return readRunFile(text, run, error, refusal, outer);
+}
+
+bool readRunFile(std::string_view text, Run& run, std::string& error, RunFileRefusal& refusal, OuterPasses outer) {
+  // Editors on some systems start a UTF-8 file with a byte-order mark: it is
+  // no item, and columns count from the byte after it.
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+  return Reader(text, outer).read(run, error, refusal);
 }
 
 std::string formatRunFile(const Run& run) {

@@ -13,7 +13,8 @@
 //                   (countValue)
 // A time or passes line holds its word and one value, then at most a comment.
 // With a passes line, no key may come after the last pass. Lines and columns
-// count from 1, columns in bytes.
+// count from 1, columns in bytes. A UTF-8 byte-order mark at the very start is
+// skipped.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "runs/run.h"
+#include "runs/run_values.h"
 
 namespace gravbox {
 
@@ -36,6 +38,17 @@ struct OuterPasses {
 // line in `error` that names the line and column ("line 3, column 5: ...");
 // `run` is then left empty.
 bool readRunFile(std::string_view text, Run& run, std::string& error, OuterPasses outer = {});
+
+// Where a refused file went wrong and the error's wording (runs/run_values.h),
+// for a reader that words it in its own language: "line L, column C: " and
+// the message.
+struct RunFileRefusal {
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  Wording wording;
+};
+bool readRunFile(std::string_view text, Run& run, std::string& error, RunFileRefusal& refusal,
+                 OuterPasses outer = {});
 
 // The file form of a run, as the page saves it and readRunFile reads it back:
 // the time and passes lines, then the keys of each pass on a line of their

@@ -61,7 +61,8 @@ bool isDecimal(std::string_view t) {
 
 std::optional<float> secondsValue(std::string_view name, std::string_view text, ValueError& error) {
   if (!isDecimal(text)) {
-    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is not a number"};
+    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is not a number",
+             {"notANumber", {std::string(name), quotedValue(text)}}};
     return std::nullopt;
   }
   // strtof rounds the decimal once, as std::from_chars does; the web build's
@@ -70,7 +71,8 @@ std::optional<float> secondsValue(std::string_view name, std::string_view text, 
   const std::string copy(text);
   const float seconds = std::strtof(copy.c_str(), nullptr);
   if (std::isinf(seconds)) {
-    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is out of range"};
+    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is out of range",
+             {"outOfRange", {std::string(name), quotedValue(text)}}};
     return std::nullopt;
   }
   return seconds;
@@ -82,7 +84,8 @@ std::optional<float> timeOfDayValue(std::string_view name, std::string_view text
   // Checked after the rounding to single precision: 86399.999 is 86400 then.
   if (!(*seconds >= 0.0F && *seconds < secondsPerDay)) {
     error = {ValueProblem::notATimeOfDay,
-             std::string(name) + ": " + quotedValue(text) + " is not a time of day (0 <= SECONDS < 86400)"};
+             std::string(name) + ": " + quotedValue(text) + " is not a time of day (0 <= SECONDS < 86400)",
+             {"notATimeOfDay", {std::string(name), quotedValue(text)}}};
     return std::nullopt;
   }
   return *seconds + 0.0F;  // -0 and 0 are one time of day
@@ -91,9 +94,11 @@ std::optional<float> timeOfDayValue(std::string_view name, std::string_view text
 std::optional<std::int64_t> countValue(std::string_view name, std::string_view text, ValueError& error) {
   const auto n = wholeNumber(text);
   if (!n) {
-    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is not a whole number"};
+    error = {ValueProblem::notANumber, std::string(name) + ": " + quotedValue(text) + " is not a whole number",
+             {"notAWholeNumber", {std::string(name), quotedValue(text)}}};
   } else if (*n < 1) {
-    error = {ValueProblem::belowOne, std::string(name) + ": " + quotedValue(text) + " is below 1"};
+    error = {ValueProblem::belowOne, std::string(name) + ": " + quotedValue(text) + " is below 1",
+             {"belowOne", {std::string(name), quotedValue(text)}}};
   }
   return error.problem == ValueProblem::none ? n : std::nullopt;
 }
@@ -101,25 +106,34 @@ std::optional<std::int64_t> countValue(std::string_view name, std::string_view t
 std::optional<ScriptedKey> eventValue(std::string_view text, ValueError& error) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) {
-    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + " is not PASS:KEY"};
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + " is not PASS:KEY",
+             {"notPassKey", {quotedValue(text)}}};
     return std::nullopt;
   }
   const auto pass = wholeNumber(text.substr(0, colon));
   if (!pass) {
-    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + ": the pass is not a whole number"};
+    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + ": the pass is not a whole number",
+             {"passNotAWholeNumber", {quotedValue(text)}}};
     return std::nullopt;
   }
   if (*pass < 1) {
-    error = {ValueProblem::belowOne, "event " + quotedValue(text) + ": the pass is below 1"};
+    error = {ValueProblem::belowOne, "event " + quotedValue(text) + ": the pass is below 1",
+             {"passBelowOne", {quotedValue(text)}}};
     return std::nullopt;
   }
   const std::string_view name = text.substr(colon + 1);
   const auto key = keyNamed(name);
   if (!key) {
     // The key is in the event already: quoted once, the line stays short.
-    const char* what = name.empty() ? ": no key after the colon" : ": unknown key after the colon";
-    error = {ValueProblem::malformedEvent, "event " + quotedValue(text) + what +
-                                               "; a key is a printable character or one of " + keyNameList()};
+    const std::string event = quotedValue(text), names = keyNameList();
+    const std::string keys = "; a key is a printable character or one of " + names;
+    if (name.empty()) {
+      error = {ValueProblem::malformedEvent, "event " + event + ": no key after the colon" + keys,
+               {"noKeyAfterColon", {event, names}}};
+    } else {
+      error = {ValueProblem::malformedEvent, "event " + event + ": unknown key after the colon" + keys,
+               {"unknownKeyAfterColon", {event, names}}};
+    }
     return std::nullopt;
   }
   return ScriptedKey{*pass, *key};

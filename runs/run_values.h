@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runs/scripted_key.h"
 
@@ -37,10 +38,19 @@ enum class ValueProblem {
   keyFileUnreadable,  // a --keys file that cannot be read: no usage error, a failure
 };
 
+// The message of a ValueError as a reader in another language needs it: which
+// of the messages it is (a name that stays: "notANumber", "unknownKey", ...)
+// and the values it names, in the message's order, quoted where it quotes them.
+struct Wording {
+  std::string_view kind;
+  std::vector<std::string> values;
+};
+
 // What was wrong with a value: its kind and one line that names it.
 struct ValueError {
   ValueProblem problem = ValueProblem::none;
   std::string message;
+  Wording wording;
 };
 
 // A decimal number of seconds, rounded once to single precision: digits with an

@@ -94,14 +94,14 @@ struct WindowBounds {
   }
 };
 
+std::uint8_t trailDotColour() { return static_cast<std::uint8_t>(roundToInt(showTrails) & 15); }
+
 // The draw pass with each pixel set inline and the screen's bookkeeping
-// gathered: with gauges off once for the whole pass, with gauges on for each
-// body's two pixels, since its gauge must see them drawn. With gauges off
-// the loop calls nothing, so that its bounds stay in registers.
-template <bool gauges>
+// gathered once for the whole pass. The loop calls nothing, so that its
+// bounds stay in registers.
 void drawInline(WindowBounds window, int colourStep) {
   const int last = lastBodyIndex();
-  const auto trailColour = static_cast<std::uint8_t>(roundToInt(showTrails) & 15);
+  const std::uint8_t trailColour = trailDotColour();
   PixelStore pixels;
   for (int i = 0; i <= last; ++i) {
     const float px = bodies.prevX[i];
@@ -110,16 +110,9 @@ void drawInline(WindowBounds window, int colourStep) {
     const float x = bodies.x[i];
     const float y = bodies.y[i];
     if (window.inside(x, y)) pixels.setNearest(x, y, static_cast<std::uint8_t>((15 - colourStep * i) & 15));
-    if constexpr (gauges) {
-      pixels.finish();
-      redrawGauge(i);
-      pixels = PixelStore{};  // after the gauge, which may watch its cell again
-    }
   }
   pixels.finish();
 }
-
-std::uint8_t trailDotColour() { return static_cast<std::uint8_t>(roundToInt(showTrails) & 15); }
 
 // The drawing log's build sets every dot through setNearest, which reports it.
 #ifdef GRAVBOX_DRAWING_LOG
@@ -130,22 +123,25 @@ constexpr bool dotsInLanes = true;
 
 }  // namespace
 
-// The same pixels in the same order as the plain pass. A window reaching off
-// the screen, or a colour switch that is neither 0 nor 1, takes the pass one
-// setPixel at a time; with gauges off the lanes in use locate the dots.
+// The same pixels as the plain pass. A window reaching off the screen, or a
+// colour switch that is neither 0 nor 1, takes the pass one setPixel at a
+// time; else the lanes in use locate the dots. The gauges come after all the
+// dots, in one call: no dot reaches the cells, which lie right of the window,
+// so the order of the two cannot show.
 void drawPass() {
   constexpr float inset = visibleWindowInset + 1.0F;
   const WindowBounds window{worldWidth - inset, worldHeight - inset};
   const bool onScreen = window.highX < screenWidth - 0.5F && window.highY < screenHeight - 0.5F;
-  if (!onScreen || (colorBodies != 0.0F && colorBodies != 1.0F)) [[unlikely]] {
+  const bool gaugesClear = window.highX + 1.0F < gaugeCentreX(0, worldWidth) - gaugeOutlineHalfWidth;
+  if (!onScreen || (colorBodies != 0.0F && colorBodies != 1.0F) || (showGauges == 1.0F && !gaugesClear))
+      [[unlikely]] {
     drawPassWith(redrawGauge);
     return;
   }
   const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
-  if (showGauges == 1.0F)
-    drawInline<true>(window, colourStep);
-  else if (!dotsInLanes || !drawDotsInLanes(window.highX, window.highY, trailDotColour(), colourStep))
-    drawInline<false>(window, colourStep);
+  if (!dotsInLanes || !drawDotsInLanes(window.highX, window.highY, trailDotColour(), colourStep))
+    drawInline(window, colourStep);
+  if (showGauges == 1.0F) redrawGauges(0, lastBodyIndex());
 }
 
 void plainDrawPass() { drawPassWith(drawGauge); }

@@ -137,29 +137,33 @@ TEST(DrawingOrder, EachBodysGaugeIsDrawnRightAfterItsPixels) {
   EXPECT_EQ(record(plainDrawPass), expected);
 }
 
-// The fast draw pass leaves out what would change nothing, but whatever it
-// draws of a gauge still comes right after that body's pixels, inside its cell.
-TEST(DrawingOrder, TheFastPassDrawsEachGaugeRightAfterItsPixelsOrNotAtAll) {
+// The fast draw pass leaves out what would change nothing, and draws the
+// gauges after all the dots: whatever it draws of a gauge lies inside that
+// gauge's cell, right of the visible window, where no dot lands, so the
+// screen is the plain pass's (the side-by-side tests hold that).
+TEST(DrawingOrder, TheFastPassDrawsTheDotsThenEachGaugeInsideItsCellOrNotAtAll) {
   startWithGauges();
   drawPass();            // every gauge as the velocities now stand
   bodies.vx[5] = -1.0F;  // and a new needle for body 5 alone
   const Calls calls = record(drawPass);
   std::size_t k = 0;
-  int gaugeCalls = 0;
   for (int i = 0; i <= 14; ++i) {
     SCOPED_TRACE(testing::Message() << "body " << i);
     const Body b = bodyAt(i);
     ASSERT_LT(k + 1, calls.size());
     EXPECT_EQ(calls[k++], (DrawingCall{Drawing::setPixel, b.prevX, b.prevY, 0, 0, roundToInt(showTrails)}));
     EXPECT_EQ(calls[k++], (DrawingCall{Drawing::setPixel, b.x, b.y, 0, 0, roundToInt(bodyColour(i))}));
-    const GaugeCentre c = gaugeCentre(i);
-    for (; k < calls.size() && calls[k].what != Drawing::setPixel; ++k, ++gaugeCalls) {
-      for (const double x : {calls[k].x1, calls[k].x2}) EXPECT_LE(std::abs(x - c.x), gaugeOutlineHalfWidth);
-      for (const double y : {calls[k].y1, calls[k].y2}) EXPECT_LE(std::abs(y - c.y), gaugeOutlineHalfWidth);
-    }
   }
-  EXPECT_EQ(k, calls.size());
-  EXPECT_EQ(gaugeCalls, 2);  // body 5's old needle taken away and its new one drawn
+  // Body 5's old needle taken away and its new one drawn, and nothing else.
+  ASSERT_EQ(calls.size(), k + 2);
+  const GaugeCentre c = gaugeCentre(5);
+  for (; k < calls.size(); ++k) {
+    EXPECT_EQ(calls[k].what, Drawing::drawLine);
+    for (const double x : {calls[k].x1, calls[k].x2}) EXPECT_LE(std::abs(x - c.x), gaugeOutlineHalfWidth);
+    for (const double y : {calls[k].y1, calls[k].y2}) EXPECT_LE(std::abs(y - c.y), gaugeOutlineHalfWidth);
+  }
+  // The leftmost cells' outline lies right of every pixel a dot can take.
+  EXPECT_GT(gaugeCentre(0).x - gaugeOutlineHalfWidth, std::lround(worldWidth - (visibleWindowInset + 1.0F)));
 }
 
 TEST(DrawingOrder, AGaugeIsItsOutlineThenItsFaceThenItsNeedle) {

@@ -126,7 +126,7 @@ TEST_F(Drawing, MarkRowsWrittenMarksExactlyItsRows) {
   const struct {
     int y1, y2;
   } ranges[] = {{0, 0}, {0, 8}, {3, 10}, {6, 9}, {100, 100}, {100, 107}, {100, 108}, {100, 115},
-                {100, 116}, {470, 479}, {472, 479}, {479, 479}, {0, 479}};
+                {100, 116}, {100, 123}, {100, 124}, {456, 479}, {470, 479}, {472, 479}, {479, 479}, {0, 479}};
   for (const auto& r : ranges)
     for (const Before before : {none, all, allButLastOfRange, rangeOnly, rangeButFirst}) {
       SCOPED_TRACE(testing::Message() << "rows " << r.y1 << ".." << r.y2 << ", before " << before);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 
 #include "instruments/gauge.h"
@@ -15,6 +16,7 @@
 #include "platform/faults.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
+#include "platform/screen_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "state/program_state.h"
 #include "screen_layout.h"
@@ -163,6 +165,97 @@ TEST_F(Gauge, APredictedNeedleEndIsTheRoundedEndOfTheFullLook) {
   }
   EXPECT_GT(predicted, 120000);  // all but the near-half third and a few more
   EXPECT_GT(declined, 0) << "the near-half directions must be left to the full look";
+}
+
+// Two hundred passes of every gauge redrawn by redrawGauges and, from the
+// same screen, by drawGauge one after another, compared.
+void redrawAllPassAfterPass() {
+  static constexpr int foreignSlot = 25;
+  std::uint32_t seed = 777;
+  const auto next = [&seed] {
+    seed = seed * 1664525U + 1013904223U;
+    return static_cast<double>(seed >> 8) * 0x1p-24;
+  };
+  double angle[15];
+  for (double& a : angle) a = 2.0 * M_PI * next();
+  const struct {
+    int pass;
+    const char* what;
+    void (*disturb)();
+  } disturbances[] = {
+      {40, "the world half a pixel wider", [] { worldWidth += 0.5F; }},
+      {45, "the world as it was", [] { worldWidth = startingWorldWidth; }},
+      {60, "the colour switch", [] { colorBodies = 1.0F - colorBodies; }},
+      {80, "a stray pixel on face 3", [] { setPixel(gaugeCentre(3).x + 5, gaugeCentre(3).y - 9, 7); }},
+      {90, "an outline pixel of gauge 9 blanked", [] { setPixel(gaugeCentre(9).x - 17, gaugeCentre(9).y, 0); }},
+      {100, "cell 2 watched with another drawing", [] {
+         const GaugeCentre c = gaugeCentre(2);
+         watchArea(2, c.x - 17, c.y - 17, c.x + 17, c.y + 17, 12345);
+       }},
+      {120, "velocities with no usable direction", [] {
+         bodies.vx[1] = std::numeric_limits<float>::quiet_NaN();
+         bodies.vx[4] = std::numeric_limits<float>::infinity();
+         bodies.vx[7] = 0.0F;
+         bodies.vx[10] = std::numeric_limits<float>::denorm_min();
+         bodies.vy[10] = 1.0F;
+         bodies.vx[13] = 0.0F;
+         bodies.vy[13] = 0.0F;
+       }},
+      {140, "the rows shown", [] { std::memset(screen.rowChanged, 0, sizeof screen.rowChanged); }},
+      {150, "an area of another owner over half of cell 6", [] {
+         const GaugeCentre c = gaugeCentre(6);
+         watchArea(foreignSlot, c.x - 17, c.y - 17, c.x + 17, c.y, 99);
+       }},
+      {170, "cell 11 watched with code 0", [] {
+         const GaugeCentre c = gaugeCentre(11);
+         watchArea(11, c.x - 17, c.y - 17, c.x + 17, c.y + 17, 0);
+       }},
+  };
+  int moved = 0;
+  for (int pass = 0; pass < 200; ++pass) {
+    SCOPED_TRACE(testing::Message() << "pass " << pass);
+    for (int i = 0; i <= 14; ++i) {
+      // Mostly a fraction of a pixel at the needle's end, now and then a few.
+      angle[i] += (next() - 0.45) * (pass % 7 == 0 ? 0.6 : 0.08);
+      bodies.vx[i] = static_cast<float>(std::cos(angle[i]) * (1.0 + i));
+      bodies.vy[i] = static_cast<float>(std::sin(angle[i]) * (1.0 + i));
+    }
+    for (const auto& d : disturbances)
+      if (d.pass == pass) {
+        SCOPED_TRACE(d.what);
+        d.disturb();
+      }
+    const auto before = std::make_unique<Framebuffer>(screen);
+    for (int i = 0; i <= 14; ++i) drawGauge(i);
+    const auto plain = std::make_unique<Framebuffer>(screen);
+    screen = *before;
+    redrawGauges(0, 14);
+    ASSERT_EQ(std::memcmp(plain->pixels, screen.pixels, sizeof screen.pixels), 0);
+    ASSERT_EQ(std::memcmp(plain->rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
+    ASSERT_EQ(plain->changed, screen.changed);
+    // The other owner's area forgotten exactly when its pixels change.
+    ASSERT_EQ(plain->watch.intact >> foreignSlot & 1U, screen.watch.intact >> foreignSlot & 1U);
+    moved += std::memcmp(before->pixels, screen.pixels, sizeof screen.pixels) != 0;
+    if (pass % 10 == 0) std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
+  }
+  EXPECT_GT(moved, 150);  // nearly every pass changed some needle
+}
+
+// All fifteen gauges redrawn in one call leave the pixels and row marks that
+// drawing each afresh leaves, pass after pass: with needles turning by up to
+// a few pixels a pass, and with what the quick ways must notice between
+// passes: the world's width, the colour switch, a stray pixel on a face or
+// an outline, a cell watched with another drawing, velocities with no usable
+// direction, rows shown by the host, and another owner's watched area.
+TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
+  for (const bool paired : {true, false}) {
+    SCOPED_TRACE(paired ? "sector tests in pairs" : "sector tests one by one");
+    usePairedSectorTests(paired);
+    prepareWorld(14.0F);
+    colorBodies = 1.0F;
+    redrawAllPassAfterPass();
+  }
+  usePairedSectorTests(true);
 }
 
 // Every pixel of the screen against the grid worked out cell by cell: 4 x 4

@@ -199,8 +199,8 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
 
           startWith(dx, dy);
           const NeedleMove& move = needleMove(dx, dy, ox, oy);
-          plotPixels(centreX, centreY, move.wiped, move.wipedCount, 0);
-          plotPixels(centreX, centreY, move.lit, move.litCount, 9);
+          plotPixels(centreX, centreY, move.wiped(), move.wipedCount, 0);
+          plotPixels(centreX, centreY, move.lit(), move.litCount, 9);
           markRowsWritten(centreY + move.top, centreY + move.bottom);
           ASSERT_TRUE(cell() == redrawn);
           ++moves;

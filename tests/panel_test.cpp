@@ -118,6 +118,12 @@ TEST_F(DrawButton, RowsWithoutAButtonDrawNothing) {
   }
 }
 
+// The width the page finds a click's button by is the width each button paints.
+TEST(ButtonWidth, IsTheWidthOfTheRectangleItsButtonPaintsAndZeroWithoutOne) {
+  for (const Button& b : buttons) EXPECT_EQ(buttonWidth(b.row), b.screen.x2 - b.screen.x1 + 1) << "row " << b.row;
+  for (const int row : {0, 6, 7, 10}) EXPECT_EQ(buttonWidth(row), 0) << "row " << row;
+}
+
 TEST_F(DrawButton, TheButtonsStandRightOfTheWorldAndBelowTheGaugesFrictionWidest) {
   int right = 0;
   for (const Button& b : buttons) {

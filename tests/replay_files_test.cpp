@@ -70,7 +70,8 @@ std::string contents(const std::string& path) {
 
 void put(std::FILE* f, const std::string& text) { std::fwrite(text.data(), 1, text.size(), f); }
 
-// A screen with every colour, in no pattern a writer could get right by luck.
+// A screen with every colour, in no pattern a writer could get right by luck;
+// every row marked as written, as after a drawing that covered the screen.
 std::unique_ptr<Framebuffer> testPicture(unsigned seed) {
   auto fb = std::make_unique<Framebuffer>();
   unsigned s = seed;
@@ -79,6 +80,7 @@ std::unique_ptr<Framebuffer> testPicture(unsigned seed) {
       s = s * 1103515245U + 12345U;
       p = static_cast<std::uint8_t>((s >> 16) & 15U);
     }
+  std::fill(std::begin(fb->rowChanged), std::end(fb->rowChanged), true);
   return fb;
 }
 
@@ -534,7 +536,8 @@ struct DecodedGif {
   bool loopsForever = false;
   std::vector<Rgb> palette;
   struct Frame {
-    int left, top, width, height, delay, disposal;
+    int left, top, width, height, delay, disposal, transparent;
+    long opaque;                        // the frame's own pixels that are not transparent
     std::vector<std::uint8_t> picture;  // what a viewer shows after this frame
   };
   std::vector<Frame> frames;
@@ -566,12 +569,19 @@ DecodedGif decodeGif(const std::string& path) {
       }
       GraphicsControlBlock control{};
       control.DelayTime = -1;
+      control.TransparentColor = NO_TRANSPARENT_COLOR;
       DGifSavedExtensionToGCB(gif, i, &control);
       const GifImageDesc& d = image.ImageDesc;
+      long opaque = 0;
       for (int y = 0; y < d.Height; ++y)
-        std::copy(image.RasterBits + y * d.Width, image.RasterBits + (y + 1) * d.Width,
-                  shown.begin() + (d.Top + y) * gif->SWidth + d.Left);
-      out.frames.push_back({d.Left, d.Top, d.Width, d.Height, control.DelayTime, control.DisposalMode, shown});
+        for (int x = 0; x < d.Width; ++x) {
+          const GifByteType p = image.RasterBits[y * d.Width + x];
+          if (p == control.TransparentColor) continue;  // the picture before shows through
+          shown[(d.Top + y) * gif->SWidth + d.Left + x] = p;
+          ++opaque;
+        }
+      out.frames.push_back({d.Left, d.Top, d.Width, d.Height, control.DelayTime, control.DisposalMode,
+                            control.TransparentColor, opaque, shown});
     }
   }
   DGifCloseFile(gif, &error);
@@ -584,13 +594,15 @@ TEST_F(ReplayFiles, TheGifShowsEachFrameStoringOnlyWhatChanged) {
   second->pixels[100][200] ^= 1;  // the changes span x 37..200, y 100..311
   second->pixels[311][37] ^= 9;
   second->pixels[250][150] ^= 4;
+  std::fill(std::begin(second->rowChanged), std::end(second->rowChanged), false);
+  for (int y : {100, 311, 250, 251}) second->rowChanged[y] = true;  // 251 written, but put back
   const auto third = testPicture(4);
 
   OutputFile file;
   ASSERT_TRUE(file.open(path("run.gif")));
   GifWriter writer;
   ASSERT_TRUE(writer.open(file.stream())) << writer.error();
-  for (const Framebuffer* fb : {first.get(), second.get(), second.get(), third.get()})
+  for (Framebuffer* fb : {first.get(), second.get(), second.get(), third.get()})
     ASSERT_TRUE(writer.addFrame(*fb)) << writer.error();
   ASSERT_TRUE(writer.close()) << writer.error();
   ASSERT_TRUE(file.commit()) << file.error();
@@ -611,7 +623,74 @@ TEST_F(ReplayFiles, TheGifShowsEachFrameStoringOnlyWhatChanged) {
   EXPECT_EQ(std::vector<int>({f[0].left, f[0].top, f[0].width, f[0].height}), std::vector<int>({0, 0, 640, 480}));
   EXPECT_EQ(std::vector<int>({f[1].left, f[1].top, f[1].width, f[1].height}),
             std::vector<int>({37, 100, 200 - 37 + 1, 311 - 100 + 1}));
+  EXPECT_EQ(f[1].opaque, 3) << "the unchanged pixels of a screen in every colour are all transparent";
   EXPECT_EQ(f[2].width * f[2].height, 1) << "an unchanged screen still takes its frame's time";
+  EXPECT_EQ(f[2].opaque, 0);
+  EXPECT_EQ(f[3].transparent, NO_TRANSPARENT_COLOR) << "every colour changed: no colour is left to be clear";
+  EXPECT_EQ(f[0].transparent, NO_TRANSPARENT_COLOR);
+}
+
+// The rows that the writer is told of are the ones it looks at: a display
+// would not show a change in a row left unmarked either.
+TEST_F(ReplayFiles, TheGifLooksOnlyAtTheMarkedRows) {
+  auto screenNow = testPicture(5);
+  OutputFile file;
+  ASSERT_TRUE(file.open(path("marked.gif")));
+  GifWriter writer;
+  ASSERT_TRUE(writer.open(file.stream())) << writer.error();
+  ASSERT_TRUE(writer.addFrame(*screenNow)) << writer.error();
+  EXPECT_TRUE(std::none_of(std::begin(screenNow->rowChanged), std::end(screenNow->rowChanged), [](bool b) { return b; }))
+      << "a frame clears the marks it has seen";
+  auto before = indices(*screenNow);
+  screenNow->pixels[20][30] ^= 5;  // not marked: not seen
+  screenNow->pixels[40][50] ^= 6;
+  screenNow->rowChanged[40] = true;
+  ASSERT_TRUE(writer.addFrame(*screenNow)) << writer.error();
+  ASSERT_TRUE(writer.close()) << writer.error();
+  ASSERT_TRUE(file.commit()) << file.error();
+
+  const DecodedGif gif = decodeGif(path("marked.gif"));
+  ASSERT_EQ(gif.frames.size(), 2U);
+  before[40 * screenWidth + 50] ^= 6;
+  EXPECT_TRUE(gif.frames[1].picture == before);
+}
+
+// Pictures that take the coder through every code width and many clears of
+// its table, with runs long and short, from one pixel to more than a row,
+// in all colours: each decodes to its own pixels.
+TEST_F(ReplayFiles, AWholeFrameOfNoiseAndRunsDecodesToItsPixels) {
+  std::vector<std::unique_ptr<Framebuffer>> pictures;
+  for (unsigned seed : {11U, 12U}) {
+    auto fb = testPicture(seed);
+    unsigned s = seed;
+    std::uint8_t* p = &fb->pixels[0][0];
+    std::uint8_t* end = p + sizeof fb->pixels;
+    p += seed == 11U ? sizeof fb->pixels / 2 : 0;  // noise above, runs below; or runs alone
+    while (p < end) {
+      s = s * 1103515245U + 12345U;
+      const unsigned length = 1U + ((s >> 8) % 7 == 0 ? (s >> 12) % 3000 : (s >> 12) % 9);
+      const auto colour = static_cast<std::uint8_t>((s >> 4) & 15U);
+      for (unsigned i = 0; i < length && p < end; ++i) *p++ = colour;
+    }
+    pictures.push_back(std::move(fb));
+  }
+  auto single = std::make_unique<Framebuffer>();  // one colour throughout: the longest run
+  std::fill(&single->pixels[0][0], &single->pixels[0][0] + sizeof single->pixels, 9);
+  pictures.push_back(std::move(single));
+
+  for (std::size_t n = 0; n < pictures.size(); ++n) {
+    const std::string name = "whole" + std::to_string(n) + ".gif";
+    OutputFile file;
+    ASSERT_TRUE(file.open(path(name)));
+    GifWriter writer;
+    ASSERT_TRUE(writer.open(file.stream())) << writer.error();
+    ASSERT_TRUE(writer.addFrame(*pictures[n])) << writer.error();
+    ASSERT_TRUE(writer.close()) << writer.error();
+    ASSERT_TRUE(file.commit()) << file.error();
+    const DecodedGif gif = decodeGif(path(name));
+    ASSERT_EQ(gif.frames.size(), 1U) << name;
+    EXPECT_TRUE(gif.frames[0].picture == indices(*pictures[n])) << name;
+  }
 }
 
 TEST_F(ReplayFiles, EveryFrameShowsForTheDelayTheGifWasOpenedWith) {

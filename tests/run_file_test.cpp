@@ -51,6 +51,21 @@ TEST(RunFile, AnEmptyFileOrOneOfCommentsIsARunWithNothingSet) {
   }
 }
 
+TEST(RunFile, AByteOrderMarkAtTheStartIsSkippedAndNowhereElse) {
+  gravbox::Run run;
+  std::string error;
+  ASSERT_TRUE(readRunFile("\xEF\xBB\xBFtime 10\n1:g", run, error)) << error;
+  EXPECT_EQ(*run.timeOfDay, 10.0F);
+  EXPECT_EQ(shown(run), (std::vector<std::string>{"1:g"}));
+  // Columns count from the byte after it.
+  EXPECT_FALSE(readRunFile("\xEF\xBB\xBF  time x", run, error));
+  EXPECT_EQ(error, "line 1, column 8: time: 'x' is not a number");
+  // Anywhere else it is bytes of an item, refused as ever.
+  EXPECT_FALSE(readRunFile("1:g\n\xEF\xBB\xBF" "2:t", run, error));
+  EXPECT_EQ(error.substr(0, 15), "line 2, column ");
+  EXPECT_FALSE(readRunFile("\xEF\xBB\xBF\xEF\xBB\xBF" "1:g", run, error));
+}
+
 TEST(RunFile, TheTimeReadsAsTheCommandLineReadsIt) {
   const struct {
     const char* text;

@@ -42,6 +42,8 @@ class BrowserHost : public Host {
   // Every key that went into the buffer, typed or scripted, with the pass that takes it.
   const std::vector<ScriptedKey>& keysQueued() const { return queued_; }
   bool atPassLimit() const { return run_.atPassLimit(); }
+  // A pass limit still to reach: the page runs to it as fast as it can, whatever its pace.
+  bool beforePassLimit() const { return run_.limited() && !run_.atPassLimit(); }
   float timeOfDay() const { return run_.timeOfDay(); }  // as given, before the clock's cut
 
   void openScreen() override {}

@@ -92,8 +92,11 @@ std::vector<std::string_view> splitEvents(std::string_view keys) {
   return events;
 }
 
-bool LinkReader::fail(std::string line) {
-  if (error_.empty()) error_ = std::move(line);
+bool LinkReader::fail(std::string line, Wording wording, std::string_view within) {
+  if (!error_.empty()) return false;
+  error_ = std::move(line);
+  wording_ = std::move(wording);
+  within_ = within;
   return false;
 }
 
@@ -101,7 +104,7 @@ bool LinkReader::addKeys(std::string_view value) {
   if (value.empty()) return true;
   for (const std::string_view text : splitEvents(value)) {
     ValueError error;
-    if (!builder_.key(text, error)) return fail("keys: " + error.message);
+    if (!builder_.key(text, error)) return fail("keys: " + error.message, error.wording, "keys");
   }
   return true;
 }
@@ -110,16 +113,16 @@ bool LinkReader::add(std::string_view name, std::string_view value) {
   if (!error_.empty()) return false;
   ValueError error;
   if (name == "time") {
-    if (!builder_.time(name, value, error)) return fail(error.message);
+    if (!builder_.time(name, value, error)) return fail(error.message, error.wording);
   } else if (name == "passes") {
-    if (!builder_.passes(name, value, error)) return fail(error.message);
+    if (!builder_.passes(name, value, error)) return fail(error.message, error.wording);
   } else if (name == "keys") {
     // Keys from two parameters would leave their order ambiguous.
-    if (seenKeys_) return fail(givenTwice(name).message);
+    if (seenKeys_) return fail(givenTwice(name).message, givenTwice(name).wording);
     seenKeys_ = true;
     return addKeys(value);
   } else {
-    return fail("unknown parameter " + quotedValue(name));
+    return fail("unknown parameter " + quotedValue(name), {"unknownParameter", {quotedValue(name)}});
   }
   return true;
 }
@@ -127,7 +130,7 @@ bool LinkReader::add(std::string_view name, std::string_view value) {
 bool LinkReader::finish() {
   if (!error_.empty()) return false;
   ValueError error;
-  return builder_.finish(error) || fail("keys: " + error.message);
+  return builder_.finish(error) || fail("keys: " + error.message, error.wording, "keys");
 }
 
 }  // namespace gravbox

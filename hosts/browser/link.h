@@ -27,13 +27,19 @@ class LinkReader {
   const Run& link() const { return builder_.run(); }
 
   const std::string& error() const { return error_; }
+  // The same refusal as its wording (runs/run_values.h), and the parameter
+  // that starts its line ("keys: ...") where the wording does not name it.
+  const Wording& wording() const { return wording_; }
+  std::string_view within() const { return within_; }
 
  private:
-  bool fail(std::string line);
+  bool fail(std::string line, Wording wording, std::string_view within = {});
   bool addKeys(std::string_view value);
 
   RunBuilder builder_;
   std::string error_;
+  Wording wording_;
+  std::string_view within_;
   bool seenKeys_ = false;
 };
 

@@ -16,6 +16,8 @@
 
 #include "hosts/browser/browser_host.h"
 #include "hosts/browser/link.h"
+#include "panel/button.h"
+#include "panel/picture.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/vga_palette.h"
@@ -23,6 +25,7 @@
 #include "runs/run_file.h"
 #include "state/commands.h"
 #include "state/program_state.h"
+#include "state/world.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -32,6 +35,7 @@ namespace {
 BrowserHost page;
 LinkReader linkReader;
 std::optional<Run> fileRun;  // a run file's run, which start takes instead of the link's
+RunFileRefusal fileRefusal;  // where a refused run file went wrong
 
 // Text both ways: a link's parameters in, a report line out.
 constexpr int textCapacity = 1 << 20;
@@ -131,9 +135,50 @@ PAGE_EXPORT("read_link_end") int readLinkEnd() { return linkReader.finish() ? 0 
 PAGE_EXPORT("read_run_file") int readRunFileText(int length) {
   Run run;
   std::string error;
-  if (!readRunFile(std::string_view(text, length), run, error)) return writeText(error);
+  if (!readRunFile(std::string_view(text, length), run, error, fileRefusal)) return writeText(error);
   fileRun = std::move(run);
   return 0;
+}
+
+// The last refusal, of a link or of a run file, as the page words it in its
+// own language, into the text: "link", the parameter its line starts with
+// (or nothing), or "file", its line and column; then the wording's kind and
+// values; all between tabs. Its length.
+PAGE_EXPORT("refusal_parts") int refusalParts() {
+  std::string parts;
+  const Wording* wording = nullptr;
+  if (fileRefusal.line > 0) {
+    parts = "file\t" + std::to_string(fileRefusal.line) + "\t" + std::to_string(fileRefusal.column);
+    wording = &fileRefusal.wording;
+  } else {
+    parts = "link\t" + std::string(linkReader.within());
+    wording = &linkReader.wording();
+  }
+  parts.append("\t").append(wording->kind);
+  for (const std::string& value : wording->values) parts.append("\t").append(value);
+  return writeText(parts);
+}
+
+// What the run file just read holds, so that the page can say what it will
+// do with it: its last pass (0 when it gives none), its keys' count, whether
+// it gives a time, and into the text the keys that are no command, as
+// "PASS:NAME" items a line (the program takes them and does nothing).
+PAGE_EXPORT("file_run_passes") double fileRunPasses() {
+  return fileRun && fileRun->passLimit ? static_cast<double>(*fileRun->passLimit) : 0.0;
+}
+PAGE_EXPORT("file_run_keys") int fileRunKeys() { return fileRun ? static_cast<int>(fileRun->keys.size()) : 0; }
+PAGE_EXPORT("file_run_has_time") int fileRunHasTime() { return fileRun && fileRun->timeOfDay ? 1 : 0; }
+PAGE_EXPORT("file_run_other_keys") int fileRunOtherKeys() {
+  std::string others;
+  if (fileRun) {
+    for (const ScriptedKey& k : fileRun->keys) {
+      const std::string_view letters(commandKeyLetters.data(), commandKeyLetters.size());
+      if (k.key.length == 1 && letters.find(k.key.text[0]) != std::string_view::npos) continue;
+      const std::string_view name = k.key.view() == " " ? std::string_view("space") : nameOfKey(k.key);
+      others.append(std::to_string(k.pass)).append(":").append(name).append("\n");
+    }
+  }
+  return writeText(others);
 }
 
 // The run so far as a run file, into the text: its time, the passes run and
@@ -167,6 +212,7 @@ PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
 PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
 PAGE_EXPORT("lift_pass_limit") void liftPassLimit() { page.liftPassLimit(); }
+PAGE_EXPORT("before_pass_limit") int beforePassLimit() { return page.beforePassLimit() ? 1 : 0; }
 // The switches the panel shows as lit, as bits: bit i for the i-th key of switch_keys.
 PAGE_EXPORT("switches") int pageSwitches() {
   int bits = 0;
@@ -178,6 +224,14 @@ PAGE_EXPORT("switch_keys") int switchKeys() {
   int count = 0;
   for (const Switch& s : switchTable) text[count++] = commands[s.command - 1].key;
   return count;
+}
+// For the page's description of the world: the bodies in use, and how many
+// of them stand where the program draws bodies. Both only read the state.
+PAGE_EXPORT("body_count") int bodyCount() { return lastBodyIndex() + 1; }
+PAGE_EXPORT("bodies_inside") int bodiesInside() {
+  int inside = 0;
+  for (int i = 0; i <= lastBodyIndex(); ++i) inside += insideVisibleWindow(bodies.x[i], bodies.y[i]) ? 1 : 0;
+  return inside;
 }
 PAGE_EXPORT("time_of_day") float timeOfDay() { return page.timeOfDay(); }
 
@@ -201,6 +255,20 @@ PAGE_EXPORT("key_name") int keyName(int first, int second) {
 // (BUTTON 1 when the command has a panel button); returns its length.
 PAGE_EXPORT("command_table") int commandTable() {
   return static_cast<int>(writeCommandTable(std::span<char>(text, textCapacity)));
+}
+
+// The panel's buttons into the text, "KEY\tLEFT\tTOP\tRIGHT\tBOTTOM" a line
+// in screen pixels, edges included, top to bottom as the command table has
+// them; returns its length. A click on the screen types the key of the button under it.
+PAGE_EXPORT("panel_buttons") int panelButtons() {
+  std::string lines;
+  const int left = static_cast<int>(startingWorldWidth - panelLeftOfWorldEdge) + 1;
+  for (const int row : panelRows) {
+    const int top = pictureTop(row);
+    lines += std::string(1, commands[row - 1].key) + '\t' + std::to_string(left) + '\t' + std::to_string(top) + '\t' +
+             std::to_string(left + buttonWidth(row) - 1) + '\t' + std::to_string(top + pictureHeight - 1) + '\n';
+  }
+  return writeText(lines);
 }
 
 // The framebuffer: a colour index a byte, row by row, as the program drew it.

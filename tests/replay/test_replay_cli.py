@@ -171,6 +171,10 @@ class ReplayCommandTest(unittest.TestCase):
         self.assertEqual(run("--keys", path, "--bodies").stdout, inline.stdout)
         with open(path) as f:
             self.assertEqual(run("--bodies", "--keys", "-", input=f.read()).stdout, inline.stdout)
+        # Saved by an editor that starts its UTF-8 with a byte-order mark: the same run.
+        with open(path, "w", encoding="utf-8-sig") as f:
+            f.write("time 1234.5\npasses 60\n5:t 9:g 9:c 20:s 7:#\n")
+        self.assertEqual(run("--keys", path, "--bodies").stdout, inline.stdout)
         # The command line's time and passes win; its keys come after the file's at one pass.
         self.assertEqual(run("--keys", path, "--bodies", "--passes", "40", "--time", "99", "9:f", "3:h").stdout,
                          run("--time", "99", "--passes", "40", "--bodies", "5:t", "7:#", "9:g", "9:c", "9:f",
@@ -912,15 +916,15 @@ class ProgressTest(unittest.TestCase):
 
     def test_a_long_run_shows_its_progress_on_one_line_and_clears_it(self):
         with tempfile.TemporaryDirectory() as folder:
-            # About two seconds on a typical machine: a GIF frame every pass.
-            args = ["--passes", "8000", "--gif", os.path.join(folder, "run.gif"), "--every", "1"]
+            # About two seconds on a typical machine (the line shows after one): a GIF frame every pass.
+            args = ["--passes", "400000", "--gif", os.path.join(folder, "run.gif"), "--every", "1"]
             out, terminal = self.run_on_a_terminal(*args)
-        self.assertEqual(out, run("--passes", "8000").stdout, "the result as without a terminal")
+        self.assertEqual(out, run("--passes", "400000").stdout, "the result as without a terminal")
         self.assertNotIn("\n", terminal, "one line, rewritten")
         updates = [u for u in terminal.split("\r") if u]
         self.assertGreater(len(updates), 1)
         self.assertEqual(updates[-1], "\x1b[K", "cleared at the end")
-        self.assertRegex(updates[0], r"^gravbox-replay: pass \d+ of 8000, \d+ passes/s, \d+\.\d s left, "
+        self.assertRegex(updates[0], r"^gravbox-replay: pass \d+ of 400000, \d+ passes/s, \d+\.\d s left, "
                                      r"GIF \d+\.\d MB\x1b\[K$")
 
     def test_an_interrupt_clears_the_line(self):

@@ -3,8 +3,10 @@
 //   firefox   Debian's firefox-esr through puppeteer-core over WebDriver BiDi
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (classic W3C
 //             WebDriver over HTTP), on a private Xvfb: it has no headless mode
-// A page offers open, evaluate, waitFor, press, type, click, tap, focused,
-// canvasPixels, errors and close. Every driver call has a time limit, and every
+// A page offers open, evaluate, waitFor, press, type, click, clickAt, tap,
+// focused, canvasPixels, errors and close; where the driver can make it hidden
+// as a user does (Firefox: another tab over it; WebKit: its window minimised;
+// not Playwright, which keeps every page visible), hide and show. Every driver call has a time limit, and every
 // process started here is stopped by close(), or at the latest when node exits.
 import { spawn, execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -99,6 +101,22 @@ class Page {
     return within(`${this.engine}: click ${selector}`, this.raw.click(selector));
   }
 
+  get canHide() { return typeof this.raw.hide === 'function'; }
+
+  // Hidden as a user hides it, then shown again: document.visibilityState follows.
+  hide() {
+    return within(`${this.engine}: hide`, this.raw.hide());
+  }
+
+  show() {
+    return within(`${this.engine}: show`, this.raw.show());
+  }
+
+  // A mouse's click at a point of the window, in CSS pixels.
+  clickAt(x, y) {
+    return within(`${this.engine}: click at ${x}, ${y}`, this.raw.clickAt(x, y));
+  }
+
   // A touch on the element's centre; in WebKit a mouse's, which is what
   // WebKitWebDriver makes of a touch pointer.
   tap(selector) {
@@ -143,6 +161,7 @@ async function drivenPage(page, context, url, press, own = {}) {
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     press,
     click: (selector) => page.click(selector),
+    clickAt: (x, y) => page.mouse.click(x, y),
     tap: (selector) => page.tap(selector),
     close: () => context.close(),
     ...own,
@@ -202,9 +221,19 @@ async function launchFirefox(scratch) {
         const box = element.getBoundingClientRect();
         return [box.x + box.width / 2, box.y + box.height / 2];
       }, selector);
+      let over = null;  // the tab that hides it
       return drivenPage(page, context, url, press, {
         tap: async (selector) => page.touchscreen.tap(...await centre(selector)),
         click: async (selector) => page.mouse.click(...await centre(selector)),
+        async hide() {
+          over = await context.newPage();
+          await over.bringToFront();
+        },
+        async show() {
+          await page.bringToFront();
+          await over?.close();
+          over = null;
+        },
       });
     },
     close: () => browser.close(),
@@ -296,10 +325,12 @@ async function launchWebKit(scratch) {
         await s('POST', '/url', { url: 'about:blank' });
         const evaluate = (fn, arg) => s('POST', '/execute/sync', { script: `return (${fn})(arguments[0]);`, args: [arg] });
         // The window's size is MiniBrowser's with its toolbar: grown by that, the page gets the size asked for.
-        await s('POST', '/window/rect', { width, height });
+        let rect = { width, height };
+        await s('POST', '/window/rect', rect);
         const [innerWidth, innerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight]);
         if (innerWidth !== width || innerHeight !== height) {
-          await s('POST', '/window/rect', { width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+          rect = { width: 2 * width - innerWidth, height: 2 * height - innerHeight };
+          await s('POST', '/window/rect', rect);
         }
         await s('POST', '/url', { url });
         // The driver has no way to the console: the page keeps its own errors, from here on.
@@ -319,6 +350,9 @@ async function launchWebKit(scratch) {
             return actions([{ type: 'key', id: 'keyboard', actions: steps }]);
           },
           click: async (selector) => s('POST', `/element/${await element(selector)}/click`, {}),
+          clickAt: (x, y) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+            { type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]),
           async tap(selector) {
             // A pointer's element must be in view; the others' taps scroll it there themselves.
             await evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: 'center' }), selector);
@@ -326,6 +360,8 @@ async function launchWebKit(scratch) {
             return actions([{ type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
               { type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
           },
+          hide: () => s('POST', '/window/minimize', {}),
+          show: () => s('POST', '/window/rect', rect),  // restores it
           close: () => s('POST', '/url', { url: 'about:blank' }),
         };
       },
@@ -347,6 +383,19 @@ async function launchWebKit(scratch) {
 
 const launchers = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit };
 
+// The address with pace=fast in the part of it the page reads its link from
+// (the fragment, else the query), unless it has a pace of its own.
+export function fastUnlessPaced(url) {
+  const address = new URL(url);
+  const inFragment = address.hash.length > 1 || address.search.length <= 1;
+  const part = (inFragment ? address.hash : address.search).slice(1);
+  if (new URLSearchParams(part).has('pace')) return url;
+  const paced = part === '' ? 'pace=fast' : `${part}&pace=fast`;
+  if (inFragment) address.hash = paced;
+  else address.search = paced;
+  return address.href;
+}
+
 // A running engine; `scratch` is a folder of the caller's for the browser's files.
 export async function launch(engine, scratch) {
   if (!launchers[engine]) throw new Error(`no engine '${engine}': one of ${engineNames.join(', ')}`);
@@ -355,7 +404,9 @@ export async function launch(engine, scratch) {
   const raw = await launchers[engine](folder);
   return {
     engine,
+    // As fast as the machine goes, unless the address sets a pace: what these tests compare.
     async open(url, { width = 1000, height = 700, touch = false } = {}) {
+      url = fastUnlessPaced(url);
       const page = new Page();
       page.engine = engine;
       page.raw = await within(`${engine}: open ${url}`, raw.open(url, { width, height, touch }));

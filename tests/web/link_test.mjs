@@ -4,7 +4,7 @@
 //   GRAVBOX_SITE=SITE_DIR node --test link_test.mjs
 import { before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadSite } from './load_page_module.mjs';
+import { loadScript, loadSite } from './load_page_module.mjs';
 
 let site;
 before(async () => { site = await loadSite(process.env.GRAVBOX_SITE); });
@@ -147,4 +147,20 @@ test('a copied link is the run up to the pass shown, as URLSearchParams writes i
     // And the module reads it back.
     assert.equal((await start([...new URLSearchParams(text)])).refused, undefined, text);
   }
+});
+
+test('the page\'s own parameters (embed, lang) are taken out before the module reads a link, which still refuses them', async () => {
+  const { splitLink, pageFragment } = await loadScript(process.env.GRAVBOX_SITE, 'page_parameters.js');
+  const link = [...new URLSearchParams('embed&time=5&lang=de&keys=3:g&passes=9')];
+  const { page, program } = splitLink(link);
+  assert.deepEqual([...page], [['embed', ''], ['lang', 'de']]);
+  assert.deepEqual(program, [['time', '5'], ['keys', '3:g'], ['passes', '9']]);
+  assert.equal((await start(program)).refused, undefined);
+  for (const name of ['embed', 'lang']) {
+    assert.equal((await start([[name, '1']])).refused, `unknown parameter '${name}'`);
+  }
+  // What stays of an address once its run is left.
+  assert.equal(pageFragment(new URL('http://h/#embed&time=5&lang=de&keys=3:g')), '#embed&lang=de');
+  assert.equal(pageFragment(new URL('http://h/?time=5&lang=fr')), '#lang=fr');
+  assert.equal(pageFragment(new URL('http://h/#time=5')), '');
 });

@@ -3,6 +3,7 @@
 // clipboard works as it does for a user.
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { decodePng } from './png.mjs';
 
 export const origin = 'http://127.0.0.1:8753';
 // The longest any one wait on a page may take (a line, a pass, a click): what
@@ -23,8 +24,17 @@ export function launchChromium(extraArgs = []) {
 
 // A fresh page on the site at this window size (or with these context
 // options: a phone's touch and scale); its dialogs and script errors are kept.
-export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }) {
+// It runs at `pace` as the visitor's own choice, kept in its fresh storage
+// until the page changes it (as fast as the machine goes, what the tests and
+// benches measured against before the page had a pace); null leaves the
+// page's default.
+export async function openPage(browser, site, query = '', viewport = { width: 1000, height: 560 }, { pace = 'fast' } = {}) {
   const context = await browser.newContext('viewport' in viewport ? viewport : { viewport });
+  if (pace !== null) {
+    await context.addInitScript((chosen) => {
+      if (localStorage.getItem('gravbox.pace') === null) localStorage.setItem('gravbox.pace', chosen);
+    }, pace);
+  }
   context.setDefaultTimeout(waitLimit);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   await context.route(`${origin}/**`, (route) => {
@@ -40,4 +50,24 @@ export async function openPage(browser, site, query = '', viewport = { width: 10
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.goto(`${origin}/${query}`);
   return page;
+}
+
+// What the status line shows (to a screen reader it may add the description,
+// #aside), the pass counter's number, and the screen's 640 x 480 pixels, RGBA.
+export const line = (page) => page.locator('#said').textContent();
+export const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
+
+export async function canvasPixels(page) {
+  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
+}
+
+// Until the status line matches `pattern`; failing, says what it says instead.
+export async function waitForLine(page, pattern) {
+  try {
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('said').textContent),
+                               pattern.source, { timeout: waitLimit });
+  } catch (e) {
+    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
+  }
 }

@@ -1,7 +1,8 @@
 // The page in real Chromium: a link's run shows gravbox-replay's picture pixel
 // for pixel, typed keys act as in the window, the picture is scaled by whole
-// pixels and centred, the pace control slows the passes, start again works,
-// and hostile links are refused with one line and run nothing. Then the page
+// pixels and centred where that fills its room, the pace control slows the
+// passes, start again works, and hostile links are refused with one line and
+// run nothing. Then the page
 // around the program: legend taps on a phone, every screen size, the status
 // line, the keyboard alone, axe-core, an idle halt, copied moments, the
 // example runs, run files, and the page offline.
@@ -10,10 +11,14 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchChromium, openPage as openSitePage, waitLimit } from './page_session.mjs';
+import { openTab } from './chromium_tabs.mjs';
+import { keysLayout } from './layout_probe.mjs';
+import {
+  canvasPixels, launchChromium, line, openPage as openSitePage, origin, passes, waitForLine, waitLimit,
+} from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
@@ -33,23 +38,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const openPage = (query, viewport) => openSitePage(browser, site, query, viewport);
-const line = (page) => page.locator('#line').textContent();
-const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
-
-async function waitForLine(page, pattern) {
-  try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
-                               pattern.source, { timeout: waitLimit });
-  } catch (e) {
-    throw new Error(`the line never matched ${pattern}: it says '${await line(page)}'`, { cause: e });
-  }
-}
-
-// The canvas's 640 x 480 pixels, RGBA.
-async function canvasPixels(page) {
-  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-  return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba;
-}
 
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
 
@@ -99,7 +87,7 @@ describe('a link carries a run', () => {
     await waitForLine(page, /Held at pass \d+, where the run ends/);
     assert.equal(await passes(page), 900);
     const params = await copiedLink(page);
-    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900']]);
+    assert.deepEqual([...params], [['time', '77.25'], ['keys', '5:s,400:t'], ['passes', '900'], ['pace', 'fast']]);
     // The link box takes a line of the bar of its own here: the screen shrinks to its smaller room.
     await page.waitForTimeout(100);
     const stage = await page.locator('#stage').boundingBox();
@@ -189,7 +177,8 @@ describe('upper-case letters', () => {
 });
 
 describe('the picture', () => {
-  for (const viewport of [{ width: 900, height: 600 }, { width: 1500, height: 1100 }]) {
+  // Rooms a whole factor fills well (1 x and 2 x); the others are the sizes' tests'.
+  for (const viewport of [{ width: 900, height: 600 }, { width: 1920, height: 1080 }]) {
     test(`is scaled by whole pixels and centred on black in ${viewport.width} x ${viewport.height}`, async () => {
       const page = await openPage('?time=1234.5&passes=2000&keys=100:t,1500:g', viewport);
       await waitForLine(page, /Held at pass \d+, where the run ends/);
@@ -224,7 +213,7 @@ describe('the picture', () => {
 });
 
 describe('full screen', () => {
-  test('the button puts the screen alone in full screen, scaled by whole pixels, and keys still reach it', async () => {
+  test('the button puts the screen alone in full screen, the display\'s height, and keys still reach it', async () => {
     const page = await openPage('?time=1234.5', { width: 1100, height: 700 });
     await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
     await page.click('#full');
@@ -232,8 +221,8 @@ describe('full screen', () => {
     await page.waitForTimeout(200);
     const stage = await page.locator('#stage').boundingBox();
     const box = await page.locator('#screen').boundingBox();
-    const factor = Math.floor(Math.min(stage.width / 640, stage.height / 480));
-    assert.deepEqual([box.width, box.height], [640 * factor, 480 * factor]);
+    assert.ok(Math.abs(box.height - stage.height) <= 1 && Math.abs(box.width - (stage.height * 4) / 3) <= 1.5,
+              `${JSON.stringify(box)} in ${JSON.stringify(stage)}`);
     assert.ok(Math.abs(box.x - (stage.width - box.width) / 2) <= 0.5 && Math.abs(box.y - (stage.height - box.height) / 2) <= 0.5);
     await page.keyboard.press('h');
     await page.waitForTimeout(300);
@@ -244,7 +233,7 @@ describe('full screen', () => {
 });
 
 describe('the pace control', () => {
-  test('one pass a frame runs far fewer passes than as fast as possible, and the same passes', async () => {
+  test('60 passes a second runs far fewer passes than as fast as the machine goes, and the same passes', async () => {
     const page = await openPage('?time=1234.5');
     await page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
     const rate = async () => {
@@ -253,16 +242,16 @@ describe('the pace control', () => {
       return (await passes(page)) - start;
     };
     const fast = await rate();
-    await page.selectOption('#pace', '1');
+    await page.selectOption('#pace', '60');
     await page.waitForTimeout(200);
     const slow = await rate();
-    assert.ok(slow >= 1 && slow <= 80, `one pass a frame ran ${slow} passes in a second at 60 frames`);
-    assert.ok(fast > 50 * slow, `as fast as possible ran ${fast} passes in a second, one a frame ${slow}`);
-    // Started again at that pace: still one pass a frame, not one for each run so far.
+    assert.ok(slow >= 40 && slow <= 80, `60 passes a second ran ${slow} passes in a second`);
+    assert.ok(fast > 50 * slow, `as fast as the machine ran ${fast} passes in a second, 60 a second ${slow}`);
+    // Started again at that pace: still 60 a second, not 60 for each run so far.
     await page.click('#again');
     await page.waitForTimeout(300);
     const again = await rate();
-    assert.ok(again >= 1 && again <= 80, `after start again one pass a frame ran ${again} passes in a second`);
+    assert.ok(again >= 40 && again <= 80, `after start again 60 passes a second ran ${again} passes in a second`);
     // Halt to compare: the paced passes are the program's passes, as gravbox-replay runs them.
     await page.keyboard.press('h');
     await page.waitForTimeout(300);
@@ -314,7 +303,7 @@ describe('hostile links', () => {
       // Nothing ran, nothing was drawn, no markup arrived and no script ran.
       assert.equal(await page.locator('#passes').textContent(), '');
       assert.ok((await canvasPixels(page)).every((v, i) => (i % 4 === 3 ? v === 255 : v === 0)), 'the screen is black');
-      assert.equal(await page.locator('#line *').count(), 0);
+      assert.equal(await page.locator('#said *, #aside *').count(), 0);
       assert.equal(await page.locator('img, body > script, #bar script').count(), 0);
       assert.equal(page.dialogs, 0);
       assert.deepEqual(page.errors, []);
@@ -383,7 +372,11 @@ describe('every screen size', () => {
         const box = (e) => e.getBoundingClientRect();
         const screen = box(document.getElementById('screen'));
         const stage = box(document.getElementById('stage'));
+        // A bar that scrolls sideways (with its shadow) holds what lies past the edge.
+        const bar = document.getElementById('bar');
+        const scrolls = (e) => bar.contains(e) && bar.scrollWidth > bar.clientWidth && getComputedStyle(bar).overflowX === 'auto';
         const outside = [...document.querySelectorAll('button:not([hidden]), select, input:not([hidden]), a, p, h1, h2')]
+          .filter((e) => e.closest('dialog') === null && !scrolls(e))
           .filter((e) => box(e).right > innerWidth + 0.5 || box(e).left < -0.5).map((e) => e.id || e.textContent.slice(0, 20));
         return {
           overflow: document.documentElement.scrollWidth - innerWidth,
@@ -395,6 +388,25 @@ describe('every screen size', () => {
       });
       assert.deepEqual({ ...layout, scale: undefined }, { overflow: 0, outside: [], fits: true, scale: undefined, touch: 'manipulation' });
       assert.ok(layout.scale > 0.3, `the screen at ${layout.scale.toFixed(2)} of its size`);
+      await page.context().close();
+    });
+  }
+});
+
+describe('phones and windows', () => {
+  const sizes = [[844, 390], [568, 320], [320, 568], [390, 844], [768, 1024], [1024, 768]];
+  const folder = process.env.GRAVBOX_LAYOUTS ?? scratch;
+  for (const [width, height] of sizes) {
+    test(`${width} x ${height} (touch): the nine keys and the screen in view together, none under the status line`, async () => {
+      const page = await openPage('#time=1234.5&passes=500&keys=10:t',
+                                  { viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+      await waitForLine(page, /^Held at pass 500/);
+      mkdirSync(folder, { recursive: true });
+      await page.screenshot({ path: path.join(folder, `page-${width}x${height}.png`) });
+      const layout = await page.evaluate(keysLayout);
+      assert.deepEqual({ ...layout, scale: undefined },
+                       { scrolled: 0, keysOutOfView: '', underTheLine: [], screenInView: true, scale: undefined });
+      assert.ok(layout.scale >= 0.45, `the screen at ${layout.scale.toFixed(2)} of its size`);
       await page.context().close();
     });
   }
@@ -443,7 +455,8 @@ describe('the status line\'s box', () => {
         return {
           height: line.getBoundingClientRect().height, lineHeight: parseFloat(style.lineHeight),
           padding: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom),
-          cut: line.scrollHeight > line.clientHeight, title: line.title, text: line.textContent, stage: stage.height,
+          cut: line.scrollHeight > line.clientHeight, title: line.title, text: document.getElementById('said').textContent,
+          stage: stage.height,
         };
       });
       assert.ok(box.cut, 'the message is longer than two lines here');
@@ -454,7 +467,7 @@ describe('the status line\'s box', () => {
     });
   }
 
-  test('a short message is no title, and an empty line none', async () => {
+  test('a short message is its own title, and an empty line has none', async () => {
     const page = await openPage('?time=3000');
     await started(page);
     assert.equal(await page.locator('#line').getAttribute('title'), null);
@@ -497,7 +510,8 @@ describe('the keyboard alone', () => {
   test('Tab walks every control in order and back to the screen; letters act wherever the focus is', async () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
-    const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
+    const order = ['screen', 'language', 'help-open', ...[...legendKeys].map((k) => `key-${k}`), 'describe',
+                   'example', 'example', 'example',
                    'pace', 'again', 'copy', 'save', 'picture', 'gif', 'share', 'qr-code', 'open', 'full'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
@@ -552,7 +566,8 @@ describe('the keyboard alone', () => {
 
 describe('assistive technology', () => {
   const axe = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
-  for (const [what, query, options] of [['a running page', '?time=3000', undefined], ['a held link on a phone', '#time=3000&passes=500&keys=10:g', phone]]) {
+  for (const [what, query, options] of [['a running page', '?time=3000', undefined], ['a held link on a phone', '#time=3000&passes=500&keys=10:g', phone],
+                                        ['the page in German', '#lang=de&time=3000', undefined], ['the embed form', '#embed&time=3000', { width: 640, height: 560 }]]) {
     test(`axe finds no violation on ${what}`, async () => {
       const page = await openPage(query, options);
       await started(page);
@@ -569,6 +584,98 @@ describe('assistive technology', () => {
       await page.context().close();
     });
   }
+});
+
+describe('what a screen reader hears', () => {
+  const axe = readFileSync(new URL('./node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+  const violations = async (page) => {
+    if (!await page.evaluate(() => 'axe' in window)) await page.evaluate(axe);
+    const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+    return result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  };
+  const names = ['g Gauges', 't Trails', 'c Body colours', 'f Friction', 'e Erase the world', 's Scatter the bodies',
+                 'p Orbits again', 'h Halt', 'x Exit'];
+  // The legend as the accessibility tree has it: each button's name and whether it is pressed, disabled.
+  const legendTree = async (page) => (await page.locator('#keys').ariaSnapshot()).split('\n').map((line) => {
+    const [, name, states] = /^- button "([^"]*)"(.*)$/.exec(line);
+    return [name, states.includes('[pressed]'), states.includes('[disabled]')];
+  });
+  const tree = (on, disabled = false) => names.map((name) => [name, on.includes(name[0]), disabled]);
+
+  test('the legend\'s names stay fixed, the pressed states follow the switches, the line describes after each command, and axe finds nothing in any state', async () => {
+    const page = await openPage('#time=3000', { width: 1280, height: 800 });
+    await started(page);
+    const states = [];
+    const check = async (what, on, disabled) => {
+      assert.deepEqual(await legendTree(page), tree(on, disabled), what);
+      states.push([what, await violations(page)]);
+    };
+    await check('at start', 'c');
+    await page.keyboard.press('g');
+    await waitForLine(page, /^Gauges on$/);
+    await check('after g', 'gc');
+    assert.match(await page.locator('#aside').textContent(),
+                 /^\. Pass [\d,]+, running\. \d+ of 15 bodies inside the world\. On: gauges and body colours\.$/);
+    assert.match(await page.locator('#line').ariaSnapshot(), /status: "Gauges on ?\. Pass [\d,]+, running\./);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    await check('halted', 'gch');
+    assert.match(await page.locator('#aside').textContent(), /, halted \(h resumes\)\./);
+    await page.click('#describe');
+    await waitForLine(page, /^Pass [\d,]+, halted \(h resumes\)\. \d+ of 15 bodies inside the world\. On: gauges and body colours\.$/);
+    assert.equal(await page.locator('#aside').textContent(), '', 'said once, not twice');
+    await page.keyboard.press('?');
+    await page.waitForFunction(() => document.getElementById('help').open);
+    states.push(['the help open', await violations(page)]);
+    await page.keyboard.press('Escape');
+    // The pictures' and sharing's states: a command in its box, each dialog open.
+    await page.click('#picture');
+    await page.waitForFunction(() => !document.getElementById('command').hidden);
+    states.push(['a picture saved, its command in the box', await violations(page)]);
+    for (const [button, dialog] of [['#gif', 'gif-dialog'], ['#qr-code', 'qr-dialog']]) {
+      await page.click(button);
+      await page.waitForFunction((id) => document.getElementById(id).open, dialog);
+      states.push([`${dialog} open`, await violations(page)]);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction((id) => !document.getElementById(id).open, dialog);
+    }
+    await page.keyboard.press('x');
+    await waitForLine(page, /^The program has ended/);
+    await check('after x', 'gch', true);
+    assert.deepEqual(states.filter(([, found]) => found.length > 0), [], 'no violation in any state');
+    await page.context().close();
+  });
+
+  test('the description, asked for, is the program\'s own: after the scatter and after a capture', async () => {
+    // The scatter at pass 2 and, through the module in node, the first pass at which a body leaves the world.
+    const { loadScript, loadSite } = await import('./load_page_module.mjs');
+    const module = await loadSite(site);
+    const { describeWorld } = await loadScript(site, 'describe.js');
+    const { words } = await loadScript(site, 'words.js');
+    const link = [['time', '1234.5'], ['keys', '1:t,2:s'], ['passes', '3000']];
+    const { program } = await module.page.startProgram(module.module, { link, secondsSinceMidnight: 0 });
+    program.run(2);
+    let inside = program.exports.bodies_inside();
+    while (program.exports.passes() < 3000 && program.exports.bodies_inside() >= inside) {
+      inside = program.exports.bodies_inside();
+      program.run(1);
+    }
+    const left = program.exports.passes();
+    assert.ok(left < 3000, 'a body leaves the world');
+    for (const pass of [1, 2, left - 1, left]) {
+      const { program: expected } = await module.page.startProgram(module.module, {
+        link: [['time', '1234.5'], ['keys', '1:t,2:s'], ['passes', String(pass)]].filter(([, v]) => pass > 1 || v !== '1:t,2:s'),
+        secondsSinceMidnight: 0,
+      });
+      while (expected.run(1 << 16) && !expected.held());
+      const page = await openPage(`#time=1234.5${pass > 1 ? '&keys=1:t,2:s' : ''}&passes=${pass}`);
+      await waitForLine(page, /^Held at pass/);
+      await page.keyboard.press('d');
+      const said = describeWorld(expected, words);
+      await waitForLine(page, exactLine(said));
+      await page.context().close();
+    }
+  });
 });
 
 describe('halted, the page is idle', () => {
@@ -610,6 +717,50 @@ describe('halted, the page is idle', () => {
   });
 });
 
+describe('hidden behind another tab', () => {
+  test('no pass in 2 s hidden; shown again the run goes on to gravbox-replay\'s picture', async (t) => {
+    const server = await startServer(site);
+    const tab = await openTab(`${server.origin}/#time=3000`, scratch);
+    try {
+      const wait = async (expression, what) => {
+        for (const end = Date.now() + 20000; !await tab.evaluate(expression);) {
+          if (Date.now() > end) throw new Error(`waited 20 s for ${what}`);
+          await new Promise((resolve) => setTimeout(resolve, 40));
+        }
+      };
+      // The tab may still be loading: no counter yet counts as none.
+      const counted = "Number((document.getElementById('passes')?.textContent ?? '').replace(/\\D/g, ''))";
+      await wait(`${counted} > 0`, 'the first pass');
+      await tab.hide();
+      await wait("document.visibilityState === 'hidden'", 'the tab hidden');
+      // The counter is written in frames, which a hidden tab does not get; the description says the pass.
+      const described = "(document.getElementById('describe').click(), "
+        + "Number(/^Pass ([\\d,]+)/.exec(document.getElementById('said').textContent)[1].replace(/,/g, '')))";
+      const first = await tab.evaluate(described);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const hidden = await tab.evaluate(described) - first;
+      t.diagnostic(`chromium: ${hidden} passes in 2 s hidden, at pass ${first}`);
+      assert.equal(hidden, 0, 'no pass while hidden');
+      await tab.show();
+      await wait("document.visibilityState === 'visible'", 'the tab shown');
+      await wait(`${counted} > ${first + 1000}`, 'passes again');
+      await tab.evaluate("document.querySelector('#keys [data-key=\"h\"]').click()");
+      await wait("document.getElementById('said').textContent === 'Halted'", 'the halt');
+      await tab.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))');
+      const url = await tab.evaluate("document.getElementById('screen').toDataURL('image/png')");
+      await tab.evaluate("document.getElementById('copy').click()");
+      await wait("document.getElementById('link').value !== ''", 'the link');
+      const params = new URLSearchParams(new URL(await tab.evaluate("document.getElementById('link').value")).hash.slice(1));
+      assert.deepEqual(params.get('keys').split(',').map((k) => k.split(':')[1]), ['h']);
+      assertSamePixels(decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')).rgba,
+                       replayPicture(replayArgsOf(params, Number(params.get('passes')))), 'hidden, shown, halted');
+    } finally {
+      tab.close();
+      server.stop();
+    }
+  });
+});
+
 describe('a copied link carries the moment', () => {
   test('opened, it holds at the copied pass with the same canvas; Go on runs on and takes keys', async () => {
     const page = await openPage('?time=4321', { width: 1280, height: 800 });
@@ -619,7 +770,7 @@ describe('a copied link carries the moment', () => {
     await page.keyboard.press('s');
     await page.waitForTimeout(300);
     const copied = await copiedLink(page);
-    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes']);
+    assert.deepEqual([...copied.keys()], ['time', 'keys', 'passes', 'pace']);
     const at = Number(copied.get('passes'));
     assert.ok(at > Number(copied.get('keys').split(',').at(-1).split(':')[0]), 'the copied pass is the one shown, past the keys');
     assert.match(await page.locator('#link').inputValue(), /^http:\/\/127\.0\.0\.1:\d+\/#time=/);
@@ -674,7 +825,7 @@ describe('a copied link carries the moment', () => {
     await waitForLine(page, /^Halted$/);
     assert.ok(await page.locator('#goon').isHidden());
     const params = await copiedLink(page);
-    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001']]);
+    assert.deepEqual([...params], [['time', '1234.5'], ['keys', '100:t,2001:h'], ['passes', '2001'], ['pace', 'fast']]);
     assertSamePixels(await canvasPixels(page), replayPicture(replayArgsOf(params, 2001)), 'after h');
     await page.context().close();
   });
@@ -808,6 +959,111 @@ describe('run files that cannot be played', () => {
   });
 });
 
+describe('embedded in another page', () => {
+  test('in a 640 x 560 iframe: no scroll bars, the screen at scale 1, a legend tap works, and a link to the full page', async () => {
+    const page = await openSitePage(browser, site, '', { viewport: { width: 800, height: 700 } });
+    // A page of another's with the iframe, as the README gives it.
+    await page.setContent(`<iframe src="${origin}/#embed&time=1234.5&passes=500&keys=10:t" width="640" height="560"
+      title="gravbox" allow="fullscreen; clipboard-write"></iframe>`);
+    const frame = page.frameLocator('iframe');
+    const inner = () => page.frames().find((f) => f.url().includes('embed'));
+    for (let i = 0; i < 200 && !inner(); ++i) await page.waitForTimeout(50);
+    await inner().waitForFunction(() => /^Held at pass 500/.test(document.getElementById('said').textContent));
+    const layout = await inner().evaluate(() => {
+      const root = document.documentElement;
+      const box = (e) => e.getBoundingClientRect();
+      return {
+        scrolls: [root.scrollWidth > root.clientWidth, root.scrollHeight > root.clientHeight],
+        screen: [box(document.getElementById('screen')).width, box(document.getElementById('screen')).height],
+        keysShown: [...document.querySelectorAll('#keys button')].filter((k) => box(k).bottom <= innerHeight && box(k).width > 0).length,
+        full: [document.getElementById('full-page').getAttribute('href'), document.getElementById('full-page').target],
+      };
+    });
+    assert.deepEqual(layout, {
+      scrolls: [false, false], screen: [640, 480], keysShown: 9,
+      full: [`${origin}/#time=1234.5&passes=500&keys=10%3At`, '_blank'],
+    });
+    await frame.locator('#keys [data-key="g"]').click();
+    await inner().waitForFunction(() => document.querySelector('[data-key="g"]').getAttribute('aria-pressed') === 'true');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('in the visitor\'s language', () => {
+  test('the browser\'s language picks the catalogue; the chooser\'s choice outlives a reload; a link\'s lang= wins for its visit', async () => {
+    const page = await openPage('#time=1234.5&passes=200&keys=5:q',
+                                { viewport: { width: 1280, height: 800 }, locale: 'fr-FR' });
+    await waitForLine(page, /^Tenue à la passe 200, où la partie finit/);
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'fr');
+    assert.equal(await page.locator('#language').inputValue(), 'fr');
+    assert.equal(await page.locator('#help-open').textContent(), 'Aide');
+    await page.selectOption('#language', 'es');
+    await page.waitForFunction(() => document.documentElement.lang === 'es');
+    assert.equal(await page.locator('#keys [data-key="g"]').getAttribute('title'), 'indicadores de rumbo sí o no');
+    await page.keyboard.press('d');
+    await waitForLine(page, /^Pasada 200, retenida en la última pasada de la partida\. 15 de 15 cuerpos dentro del mundo\./);
+    await page.keyboard.press('?');
+    await page.waitForFunction(() => document.getElementById('help').open);
+    assert.equal(await page.locator('#help-keys tbody tr').first().textContent(), 'gindicadores de rumbo sí o no');
+    await page.keyboard.press('Escape');
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.lang === 'es');
+    await waitForLine(page, /^Retenida en la pasada 200/);
+    await page.goto(`${origin}/#lang=de&time=1234.5&passes=100`);
+    await waitForLine(page, /^Angehalten bei Durchlauf 100, wo der Lauf endet/);
+    assert.equal(await page.locator('#language').inputValue(), 'de');
+    // A refusal, worded by the page from the module's kind and values.
+    await page.goto(`${origin}/#lang=de&passes=10&keys=5:g,11:t`);
+    await waitForLine(page, /^Dieser Link kann nicht laufen: keys: die Taste bei Durchlauf 11 kommt nach dem letzten Durchlauf, 10$/);
+    // Start again leaves the link's run, and keeps the page's own parameters.
+    await page.click('#again');
+    await page.waitForFunction(() => location.hash === '#lang=de');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('the page says what happens', () => {
+  test('Go on on a run held while halted says that h resumes it', async () => {
+    const page = await openPage('#time=1234.5&passes=500&keys=10:h', { width: 1280, height: 800 });
+    await waitForLine(page, /^Held at pass 500, where the run ends/);
+    await page.click('#goon');
+    await waitForLine(page, /^Gone on past the hold, but the run is halted: h resumes it\.$/);
+    await page.waitForTimeout(300);
+    assert.equal(await passes(page), 500, 'halted still');
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Running$/);
+    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 600);
+    await page.context().close();
+  });
+
+  test('Open run says what it does with an empty file, passes beyond a day and keys that are no command; a byte-order mark is skipped', async () => {
+    const page = await openPage('?time=2500.5', { width: 1280, height: 800 });
+    await started(page);
+    const open = async (name, contents) => {
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#open')]);
+      await chooser.setFiles({ name, mimeType: 'text/plain', buffer: Buffer.from(contents) });
+    };
+    const runsOn = (from) => page.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n, from);
+    await open('empty.txt', '');
+    await waitForLine(page, /^The file holds no time, passes or keys: it runs as a fresh start-up on the time of day\.$/);
+    await runsOn(1000);
+    await open('far.txt', '# far beyond\npasses 99999999999999\n');
+    await waitForLine(page, /^The file's run holds at pass 99,999,999,999,999, more than the page runs in a day: it starts from the beginning and runs on, taking your keys\.$/);
+    await runsOn(1000);
+    await open('others.txt', 'time 1234.5\npasses 300\n5:z 7:Q 9:t 9:up\n');
+    await waitForLine(page, /^Held at pass 300, where the run ends: a key or Go on runs on from there\. 3 keys are no command \(5:z, 7:Q, and 9:up\): kept, and the program does nothing with them\.$/);
+    assertSamePixels(await canvasPixels(page), replayPicture(['--time', '1234.5', '--passes', '300', '5:z', '7:Q', '9:t', '9:up']),
+                     'the keys that are no command taken, and nothing done');
+    await open('marked.txt', '\uFEFFtime 1234.5\npasses 200\n10:t\n');
+    await waitForLine(page, /^Held at pass 200, where the run ends: a key or Go on runs on from there\.$/);
+    assertSamePixels(await canvasPixels(page), replayPicture(['--time', '1234.5', '--passes', '200', '10:t']), 'a file with a byte-order mark');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
 describe('offline and installable', () => {
   test('after one visit the page runs without a network; its manifest and icons are served, and no request fails', async () => {
     const server = await startServer(site);
@@ -832,10 +1088,15 @@ describe('offline and installable', () => {
       });
       assert.equal(manifest.type, 'application/manifest+json');
       assert.equal(manifest.body.theme_color, '#000000');
-      for (const icon of manifest.body.icons) {
-        const response = await page.request.get(new URL(icon.src, `${server.origin}/`).href);
-        assert.equal(decodePng(await response.body()).width, Number(icon.sizes.split('x')[0]), icon.src);
+      for (const picture of [...manifest.body.icons, ...manifest.body.screenshots]) {
+        const response = await page.request.get(new URL(picture.src, `${server.origin}/`).href);
+        const { width, height } = decodePng(await response.body());
+        assert.equal(`${width}x${height}`, picture.sizes, picture.src);
       }
+      // An icon big enough for a splash screen, one a launcher may mask, and a picture for each form.
+      assert.deepEqual(manifest.body.icons.filter((icon) => icon.sizes === '512x512').map((icon) => icon.purpose ?? 'any'),
+                       ['any', 'maskable']);
+      assert.deepEqual(manifest.body.screenshots.map((picture) => picture.form_factor), ['wide', 'narrow']);
       assert.deepEqual(failed, [], 'no favicon.ico or other request fails');
       const cdp = await context.newCDPSession(page);
       // A test's context is off the record, where Chromium installs nothing; any other reason counts.

@@ -149,7 +149,7 @@ describe('Save GIF', () => {
     await page.fill('#gif-to', '2000000');
     await page.fill('#gif-every', '1');
     await page.click('#gif-make');
-    await page.waitForFunction(() => /^[1-9]\d* of 2000000 passes, about \d+ s left$/
+    await page.waitForFunction(() => /^[1-9][\d,]* of 2,000,000 passes, about [\d,]+ s left$/
       .test(document.getElementById('gif-state').textContent));
     const progress = await page.locator('#gif-progress').evaluate((bar) => bar.value);
     assert.ok(progress > 0 && progress < 1, `the bar shows part done: ${progress}`);
@@ -157,7 +157,9 @@ describe('Save GIF', () => {
     await page.evaluate(() => document.getElementById('goon').click());
     await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 2000000);
     await page.click('#gif-cancel');
-    assert.match(await page.locator('#line').textContent(), /^Save GIF is cancelled; no file was made\.$/);
+    // What the line says, without the description a command adds for screen readers.
+    await page.waitForFunction(() => /^Save GIF is cancelled; no file was made\.$/
+      .test(document.getElementById('said').textContent));
     const at = Number((await page.locator('#passes').textContent()).replace(/\D/g, ''));
     await page.waitForFunction((then) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > then, at);
     await page.waitForTimeout(1500);
@@ -181,7 +183,7 @@ describe('sharing', () => {
     await page.waitForFunction(() => /copied/.test(document.getElementById('line').textContent));
     const copied = await page.locator('#link').inputValue();
     assert.equal(copiedByShare, copied);
-    assert.match(copied, /#time=86399\.5&keys=.+&passes=4000$/);
+    assert.match(copied, /#time=86399\.5&keys=.+&passes=4000&pace=fast$/);
 
     // A sheet, stubbed: what it is handed.
     await page.evaluate(() => {

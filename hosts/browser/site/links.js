@@ -1,5 +1,7 @@
 // Links and files: the run a link carries, a link to the moment on the
 // screen, and a session saved as a run file or one played from a file.
+import { pageFragment } from './page_parameters.js';
+import { words } from './words.js';
 
 // The run a link carries: its fragment (#time=…&keys=…&passes=…), which no
 // server sees, or else its query, the older form.
@@ -8,38 +10,33 @@ export function linkParameters(location) {
   return [...new URLSearchParams(fragment !== '' ? fragment : location.search)];
 }
 
-// The page's address without the link's run, once the run is no longer the link's.
+// The page's address without the link's run, once the run is no longer the
+// link's; the page's own parameters (embed, lang) stay.
 export function leaveLink() {
-  history.replaceState(null, '', location.pathname);
+  history.replaceState(null, '', location.pathname + pageFragment(location));
 }
 
 // The link to the moment on the screen: the keys taken so far and the pass it
-// shows. Copy link, Share and the QR code all give this one.
-export function linkToMoment(program) {
-  return `${location.origin}${location.pathname}#${program.linkText()}`;
+// shows, and the page's own [name, value] pairs (its pace). Copy link, Share
+// and the QR code all give this one.
+export function linkToMoment(program, pageParameters = []) {
+  const page = pageParameters.map(([name, value]) => `&${name}=${encodeURIComponent(value)}`).join('');
+  return `${location.origin}${location.pathname}#${program.linkText()}${page}`;
 }
 
-// What Open run says of a file it does not play, in one place.
-const words = {
-  tooLarge: (size, room) => `This run file cannot be run: it has ${size.toLocaleString('en')} bytes, ` +
-    `and a run file may have at most ${room.toLocaleString('en')}`,
-  unreadable: (why) => `This run file cannot be read (${why}): choose it again`,
-  nothingRead: 'the browser gave none of its bytes',
-};
-
 // The bar's Copy link, Save run and Open run: `runner` holds the run,
-// `linkBox` shows a copied link, `open(text)` plays a run file's text, and
-// `room()` is the most bytes one may have (the module's text).
-export function createLinksAndFiles({ runner, say, linkBox, open, room }) {
+// `linkBox` shows a copied link, `open(text)` plays a run file's text,
+// `room()` is the most bytes one may have (the module's text), and
+// `pageParameters()` gives the page's own [name, value] pairs a link carries (its pace).
+export function createLinksAndFiles({ runner, say, linkBox, open, room, pageParameters = () => [] }) {
   // The moment on the screen: the keys taken so far and the pass it shows.
   document.getElementById('copy').addEventListener('click', () => {
     const program = runner.program;
     if (!program) return;
-    const url = linkToMoment(program);
+    const url = linkToMoment(program, pageParameters());
     linkBox.value = url;
     linkBox.hidden = false;
-    navigator.clipboard?.writeText(url).then(() => say('The link to this moment of the run is copied.'),
-                                             () => say('The link to this moment of the run is in the box below.'));
+    navigator.clipboard?.writeText(url).then(() => say(words.copied), () => say(words.inTheBox));
   });
 
   // A session as a file of PASS:KEY items with its time and passes, which
@@ -49,7 +46,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open, room }) {
     if (!program) return;
     const text = program.runFile();
     if (text === null) {
-      say('This run is too long to save; Copy link still gives it.');
+      say(words.tooLongToSave);
       return;
     }
     const file = document.createElement('a');
@@ -57,7 +54,7 @@ export function createLinksAndFiles({ runner, say, linkBox, open, room }) {
     file.download = `gravbox-run-${program.exports.passes()}.txt`;
     file.click();
     setTimeout(() => URL.revokeObjectURL(file.href), 0);
-    say(`The run is saved as ${file.download}.`);
+    say(words.savedAs(file.download));
   });
   const openFile = document.getElementById('open-file');
   document.getElementById('open').addEventListener('click', () => openFile.click());
@@ -69,18 +66,18 @@ export function createLinksAndFiles({ runner, say, linkBox, open, room }) {
     // one of hundreds of megabytes as '', and throws on one of gigabytes).
     const most = await room();
     if (file.size > most) {
-      say(words.tooLarge(file.size, most));
+      say(words.fileTooLarge(file.size, most));
       return;
     }
     let text;
     try {
       text = await file.text();
     } catch (e) {
-      say(words.unreadable(e.message || e.name));
+      say(words.fileUnreadable(e.message || e.name));
       return;
     }
     if (text === '' && file.size > 0) {
-      say(words.unreadable(words.nothingRead));
+      say(words.fileUnreadable(words.nothingRead));
       return;
     }
     leaveLink();

@@ -5,10 +5,13 @@
 // answer.
 const cacheName = 'gravbox';
 const siteFiles = [
-  './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'legend.js', 'links.js', 'keys.js', 'gravbox.css',
-  'pictures.js', 'gif_maker.js', 'share.js', 'qrcode.js', 'gravbox.wasm', 'gravbox.webmanifest',
+  './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'legend.js', 'links.js', 'keys.js', 'help.js',
+  'settings.js', 'page_parameters.js', 'i18n.js', 'language.js', 'embed.js', 'describe.js',
+  'words.js', 'words-de.js', 'words-fr.js', 'words-es.js', 'gravbox.css',
+  'pictures.js', 'gif_maker.js', 'share.js', 'qrcode.js', 'pace.js', 'display.js', 'screen_buttons.js',
+  'gravbox.wasm', 'gravbox.webmanifest',
   'icons/gravbox-16.png', 'icons/gravbox-32.png', 'icons/gravbox-48.png', 'icons/gravbox-64.png',
-  'icons/gravbox-128.png', 'icons/gravbox-256.png',
+  'icons/gravbox-128.png', 'icons/gravbox-256.png', 'icons/gravbox-512.png', 'icons/gravbox-maskable-512.png',
 ];
 // The types a file is kept with, by its name's ending (the first is the site server's).
 const types = {

@@ -3,21 +3,7 @@
 // running the run again in a second instance of the module, in a Worker, so
 // that the page goes on. Each comes with the gravbox-replay command that
 // makes the same file.
-
-// Every word these controls show, in one place for the translations.
-const words = {
-  pictureSaved: (name) => `The screen is saved as ${name}; the command in the box makes the same picture.`,
-  pictureFailed: 'The picture could not be made; try again.',
-  tooLong: 'This run is too long to replay from a file; Copy link still gives it.',
-  gifRange: (last) => `Choose passes from 1 to ${last}, From at most To, Every at most To.`,
-  gifDelay: 'The frame delay is 1 to 65535 hundredths of a second.',
-  gifProgress: (done, total, seconds) =>
-    `${done} of ${total} passes` + (seconds === null ? '' : `, about ${Math.ceil(seconds)} s left`),
-  gifSaved: (name, frames) => `The GIF is saved as ${name} (${frames} frames); the command in the box makes the same.`,
-  gifCancelled: 'Save GIF is cancelled; no file was made.',
-  gifFailed: (why) => `The GIF could not be made (${why}); try again.`,
-  commandLabel: 'The gravbox-replay command that makes the same file',
-};
+import { words } from './words.js';
 
 // A word of a command as a POSIX shell reads it.
 const shellWord = (word) => (/^[A-Za-z0-9_.,:/=+@%-]+$/.test(word) ? word : `'${word.replaceAll("'", "'\\''")}'`);
@@ -47,7 +33,6 @@ function download(bytes, type, name) {
 // `runner` holds the run, `compiled()` the module for the Worker's instance,
 // `say` the status line, `commandBox` shows a file's command.
 export function createPictures({ runner, compiled, say, commandBox }) {
-  commandBox.setAttribute('aria-label', words.commandLabel);
   const showCommand = (command) => {
     commandBox.value = command;
     commandBox.hidden = false;
@@ -60,13 +45,13 @@ export function createPictures({ runner, compiled, say, commandBox }) {
     const png = program.png();
     const runFile = program.runFileTo(pass);
     if (png === null) {
-      say(words.pictureFailed);
+      say(words.pictures.pictureFailed);
       return;
     }
     const name = `gravbox-${pass}.png`;
     download(png, 'image/png', name);
     if (runFile !== null) showCommand(replayCommand(runFile, ['--png', name]));
-    say(words.pictureSaved(name));
+    say(words.pictures.pictureSaved(name));
   });
 
   const dialog = document.getElementById('gif-dialog');
@@ -109,16 +94,16 @@ export function createPictures({ runner, compiled, say, commandBox }) {
     const passes = program.exports.passes();
     const [first, last, k, cs] = [from, to, every, delay].map((input) => Number(input.value));
     if (![first, last, k].every(Number.isInteger) || first < 1 || last > passes || first > last || k < 1 || k > last) {
-      state.textContent = words.gifRange(passes);
+      state.textContent = words.pictures.gifRange(passes);
       return;
     }
     if (!Number.isInteger(cs) || cs < 1 || cs > 65535) {
-      state.textContent = words.gifDelay;
+      state.textContent = words.pictures.gifDelay;
       return;
     }
     const runFile = program.runFileTo(last);
     if (runFile === null) {
-      state.textContent = words.tooLong;
+      state.textContent = words.pictures.tooLong;
       return;
     }
     const name = `gravbox-${first}-${last}-every-${k}.gif`;
@@ -128,7 +113,7 @@ export function createPictures({ runner, compiled, say, commandBox }) {
     const shown = (done) => {
       progress.value = done / last;
       const rate = done / (performance.now() - began);
-      state.textContent = words.gifProgress(done, last, done > 0 ? (last - done) / rate / 1000 : null);
+      state.textContent = words.pictures.gifProgress(done, last, done > 0 ? (last - done) / rate / 1000 : null);
     };
     worker = new Worker('gif_maker.js', { type: 'module' });
     worker.onmessage = ({ data }) => {
@@ -138,17 +123,17 @@ export function createPictures({ runner, compiled, say, commandBox }) {
       }
       stop();
       if (data.failed !== undefined) {
-        state.textContent = words.gifFailed(data.failed);
+        state.textContent = words.pictures.gifFailed(data.failed);
         return;
       }
       download(data.gif, 'image/gif', name);
       showCommand(command);
       dialog.close();
-      say(words.gifSaved(name, data.frames));
+      say(words.pictures.gifSaved(name, data.frames));
     };
     worker.onerror = (e) => {
       stop();
-      state.textContent = words.gifFailed(e.message);
+      state.textContent = words.pictures.gifFailed(e.message);
     };
     progress.hidden = false;
     make.disabled = true;
@@ -159,7 +144,7 @@ export function createPictures({ runner, compiled, say, commandBox }) {
   // Cancel, Escape or the dialog closed otherwise: the GIF being made, if any, is dropped.
   field('gif-cancel').addEventListener('click', () => dialog.close());
   dialog.addEventListener('close', () => {
-    if (worker !== null) say(words.gifCancelled);
+    if (worker !== null) say(words.pictures.gifCancelled);
     stop();
   });
 

@@ -23,6 +23,12 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   };
   // The first `length` bytes of the text the module writes its answers into.
   const readText = (length) => decoder.decode(new Uint8Array(memory.buffer, m.text(), length));
+  // A refusal of `length` bytes in the text: its line, and its parts for the
+  // page to word (refusal_parts: where, then the kind and its values).
+  const moduleRefusal = (length) => {
+    const refused = readText(length);
+    return { refused, refusal: { kind: 'module', parts: readText(m.refusal_parts()).split('\t'), english: refused } };
+  };
   // libpng's setjmp and longjmp (Save picture), as emscripten builds them: a
   // call that may longjmp goes out through an invoke_ import, which catches
   // the longjmp (a thrown number) and tells the module so.
@@ -90,12 +96,14 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     const nameBytes = encoder.encodeInto(name, text);
     const valueBytes = encoder.encodeInto(value, text.subarray(nameBytes.written));
     if (nameBytes.read < name.length || valueBytes.read < value.length) {
-      // The module's names are a few letters: a longer name is not repeated back, whatever its size.
-      const named = name.length <= 32 ? name : 'an unknown parameter';
-      return { refused: `the link is too long: at most ${room} bytes of ${named}` };
+      // The module's names are a few letters: a longer name is not repeated back, whatever its size
+      // (null: the catalogues word it as an unknown parameter).
+      const named = name.length <= 32 ? name : null;
+      return { refused: `the link is too long: at most ${room} bytes of ${named ?? 'an unknown parameter'}`,
+               refusal: { kind: 'linkTooLong', values: [room, named] } };
     }
     const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
-    if (refusal > 0) return { refused: readText(refusal) };
+    if (refusal > 0) return moduleRefusal(refusal);
   }
   let refusal;
   if (runFile === null) {
@@ -103,11 +111,21 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   } else {
     const bytes = encoder.encode(runFile);
     const room = m.text_capacity();
-    if (bytes.length > room) return { refused: `the file is too long: at most ${room} bytes` };
+    if (bytes.length > room) {
+      return { refused: `the file is too long: at most ${room} bytes`,
+               refusal: { kind: 'fileTooLong', values: [room] } };
+    }
     new Uint8Array(memory.buffer, m.text(), room).set(bytes);
     refusal = m.read_run_file(bytes.length);
   }
-  if (refusal > 0) return { refused: readText(refusal) };
+  if (refusal > 0) return moduleRefusal(refusal);
+  // What the file holds, for the page to say what it does with it.
+  const opened = runFile === null ? null : {
+    passes: m.file_run_passes(),
+    keys: m.file_run_keys(),
+    hasTime: m.file_run_has_time() === 1,
+    otherKeys: readText(m.file_run_other_keys()).split('\n').filter((item) => item !== ''),
+  };
 
   // The switches by their keys, in the order of their bits in `switches`.
   const switchKeys = [...readText(m.switch_keys())];
@@ -118,6 +136,8 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     ended: () => ending.status !== null,
     // Stopped at the run's last pass, waiting for Go on or a key.
     held: () => !program.ended() && m.at_pass_limit() === 1,
+    // On the way to the run's last pass.
+    beforeHold: () => m.before_pass_limit() === 1,
     // Halted with no key to take: nothing to run or show until a key comes.
     asleep: () => m.waits_for_key() === 1,
     // Runs up to `count` passes; false once the program has ended.
@@ -129,6 +149,7 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
         if (!(e instanceof ProgramEnded)) {
           ending.status = 1;
           ending.line = `gravbox: the program stopped (${e.message}); start it again`;
+          ending.failure = e.message;
         }
         return false;
       }
@@ -161,11 +182,19 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
       return length === 0 ? null : new Uint8Array(memory.buffer, m.picture_bytes(), length).slice();
     },
     keyName: (first, second) => readText(m.key_name(first, second)),
+    // The commands, one [key, label, meaning, hasButton] each, in the order of their numbers.
+    commands: () => readText(m.command_table()).split('\n').filter((line) => line !== '')
+      .map((line) => line.split('\t')).map(([key, label, meaning, button]) => [key, label, meaning, button === '1']),
+    // The panel's buttons on the screen: [{ key, left, top, right, bottom }], edges included.
+    panelButtons: () => readText(m.panel_buttons()).trim().split('\n').map((line) => {
+      const [key, left, top, right, bottom] = line.split('\t');
+      return { key, left: Number(left), top: Number(top), right: Number(right), bottom: Number(bottom) };
+    }),
   };
   try {
     m.start(secondsSinceMidnight);
   } catch (e) {
     if (!(e instanceof ProgramEnded)) throw e;
   }
-  return { program };
+  return { program, opened };
 }

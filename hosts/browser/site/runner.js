@@ -1,6 +1,8 @@
-// The runner: a program's passes as fast as the page allows (or at the pace
-// chosen), its screen and pass count on the page once an animation frame;
-// halted with nothing to take, it runs nothing until a key comes.
+// The runner: a program's passes at the pace chosen (or as fast as the page
+// allows), its screen and pass count on the page once an animation frame;
+// halted with nothing to take, it runs nothing until a key comes. A link's
+// run reaches the pass it holds at as fast as the page allows, whatever the
+// pace: the pace governs what follows.
 import { screenHeight, screenWidth } from './program.js';
 
 // Unpaced passes run in slices this long, so the page stays responsive.
@@ -11,7 +13,10 @@ const counterMilliseconds = 100;
 // After each frame's passes `show(program)` brings the rest of the page up
 // to date; `stop(program)` hears, every frame it stays so, that the run has
 // ended or is held at its last pass, once its last screen is on the canvas.
-export function createRunner({ canvas, pace, passCounter, show, stop }) {
+// `pace` is pace.js's; `presented(rgba, first, end)` hears which rows of the
+// screen went on the canvas; `countText(pass)` words the pass counter.
+export function createRunner({ canvas, pace, passCounter, show, stop, presented = () => {},
+                               countText = (pass) => `pass ${pass}` }) {
   const context = canvas.getContext('2d', { alpha: false });
   context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
@@ -21,8 +26,15 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   let slicing = false;         // a slice is on its way
   let image = null;            // the canvas's pixels in the module's memory
   let counterShownAt = -Infinity;
+  let holding = false;         // held at the start, until Go on or a key
 
-  const unpaced = () => pace.value === 'fast';
+  const unpaced = () => pace.unpaced || program.beforeHold();
+
+  // Hidden (behind another tab, minimised), the page runs no pass: the slices
+  // and frames stop where they are, and the run goes on from the same pass
+  // once the page shows again, so its keys keep their passes.
+  const hidden = () => document.visibilityState === 'hidden';
+  document.addEventListener('visibilitychange', () => { if (!hidden()) wake(); });
 
   // The counter as the frame finds it; while the passes run unpaced, ten
   // times a second at most: faster it is a blur, and every change of its text
@@ -31,7 +43,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
     const now = performance.now();
     if (!always && now - counterShownAt < counterMilliseconds) return;
     counterShownAt = now;
-    passCounter.textContent = `pass ${program.exports.passes()}`;
+    passCounter.textContent = countText(program.exports.passes());
   }
 
   function present(always = true) {
@@ -46,6 +58,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
     // Only the rows that changed: a running frame moves a few dots.
     const first = band & 0xffff;
     context.putImageData(image, 0, 0, 0, first, screenWidth, (band >>> 16) - first);
+    presented(image.data, first, band >>> 16);
   }
 
   // True once the program has ended or is held at its last pass.
@@ -62,7 +75,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     slicing = false;
-    if (!unpaced() || stopped() || program.asleep()) return;
+    if (!unpaced() || hidden() || stopped() || program.asleep()) return;
     const end = performance.now() + sliceMilliseconds;
     while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
     slice();
@@ -77,10 +90,17 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   // and starts again with it: a run started again leaves the old loop behind.
   function frame(run) {
     if (run !== generation) return;
-    if (!unpaced() && !stopped()) program.run(Number(pace.value));
+    if (hidden()) {
+      awake = false;
+      return;
+    }
+    if (!holding && !unpaced() && !stopped()) {
+      const due = pace.due(performance.now());
+      if (due > 0) program.run(due);
+    }
     present(!unpaced());
     show(program);
-    if (stopped() || program.asleep()) {
+    if (holding || stopped() || program.asleep()) {
       present();
       awake = false;
       return;
@@ -91,30 +111,37 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   function wake() {
     if (awake || !program) return;
     awake = true;
+    pace.restart();  // asleep, no pass was due
     const run = generation;
     requestAnimationFrame(() => frame(run));
   }
-  pace.addEventListener('change', wake);
+  pace.onChange(wake);
 
   return {
     get program() { return program; },
-    // A new run, from its first frame.
-    begin(next) {
+    // A new run, from its first frame; `held`, it shows what it has drawn
+    // and runs nothing until Go on or a key.
+    begin(next, { held = false } = {}) {
       ++generation;
       program = next;
+      holding = held;
       awake = false;
       wake();
     },
+    // Held at its last pass or at the start.
+    get held() { return holding || (program?.held() ?? false); },
     wake,
-    // A key went into the buffer: unpaced, the pass that takes it runs now,
-    // so the next frame shows what it did.
+    // A key went into the buffer: the pass that takes it runs now, so the
+    // next frame shows what it did; paced, that pass counts against those due.
     keyTyped() {
-      if (unpaced()) program.run(1);
+      if (!unpaced()) pace.spend(1);
+      program.run(1);
       wake();
     },
     // The held run goes on beyond its last pass, taking keys as any run does.
     goOn() {
-      program.exports.lift_pass_limit();
+      if (holding) holding = false;
+      else program.exports.lift_pass_limit();
       wake();
     },
   };

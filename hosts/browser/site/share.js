@@ -4,19 +4,7 @@
 // page, large enough to be read from a projected screen.
 import { linkToMoment } from './links.js';
 import { qrcode } from './qrcode.js';
-
-// Every word these controls show, in one place for the translations.
-const words = {
-  title: 'gravbox',
-  text: 'A moment of a gravity sandbox: the link runs it again.',
-  shared: 'The link is shared.',
-  noSheet: 'This browser has no share sheet: the link is copied.',
-  noSheetNoClipboard: 'This browser has no share sheet: the link is in the box below.',
-  notShared: (why) => `The link could not be shared (${why}); it is in the box below.`,
-  qrLabel: (url) => `QR code of the link ${url}`,
-  qrTooLong: (length) =>
-    `This link is too long for a QR code (${length} characters); Save run or Copy link gives it.`,
-};
+import { words } from './words.js';
 
 // Modules of white around the code, as its readers expect.
 const quietModules = 4;
@@ -24,7 +12,7 @@ const quietModules = 4;
 const modulePixels = 8;
 
 // `runner` holds the run, `say` the status line, `linkBox` shows the link.
-export function createSharing({ runner, say, linkBox }) {
+export function createSharing({ runner, say, linkBox, pageParameters = () => [] }) {
   const showLink = (url) => {
     linkBox.value = url;
     linkBox.hidden = false;
@@ -33,26 +21,26 @@ export function createSharing({ runner, say, linkBox }) {
   document.getElementById('share').addEventListener('click', async () => {
     const program = runner.program;
     if (!program) return;
-    const url = linkToMoment(program);
+    const url = linkToMoment(program, pageParameters());
     const png = program.png();
     if (!navigator.share) {
       showLink(url);
       const copied = await navigator.clipboard?.writeText(url).then(() => true, () => false);
-      say(copied ? words.noSheet : words.noSheetNoClipboard);
+      say(copied ? words.share.noSheet : words.share.noSheetNoClipboard);
       return;
     }
-    const data = { title: words.title, text: words.text, url };
+    const data = { title: words.share.title, text: words.share.text, url };
     if (png !== null) {
       const files = [new File([png], `gravbox-${program.exports.passes()}.png`, { type: 'image/png' })];
       if (navigator.canShare?.({ files })) data.files = files;
     }
     try {
       await navigator.share(data);
-      say(words.shared);
+      say(words.share.shared);
     } catch (e) {
       if (e.name === 'AbortError') return;  // the visitor closed the sheet
       showLink(url);
-      say(words.notShared(e.message));
+      say(words.share.notShared(e.message));
     }
   });
 
@@ -65,13 +53,13 @@ export function createSharing({ runner, say, linkBox }) {
   document.getElementById('qr-code').addEventListener('click', () => {
     const program = runner.program;
     if (!program) return;
-    const url = linkToMoment(program);
+    const url = linkToMoment(program, pageParameters());
     const code = qrcode(0, 'M');  // the smallest version that holds it; a quarter of it may be misread
     try {
       code.addData(url, 'Byte');
       code.make();
     } catch {
-      say(words.qrTooLong(url.length));
+      say(words.share.qrTooLong(url.length));
       return;
     }
     const count = code.getModuleCount();
@@ -89,7 +77,7 @@ export function createSharing({ runner, say, linkBox }) {
                          modulePixels, modulePixels);
       }
     }
-    canvas.setAttribute('aria-label', words.qrLabel(url));
+    canvas.setAttribute('aria-label', words.share.qrLabel(url));
     shownLink.textContent = url;
     dialog.showModal();
   });
