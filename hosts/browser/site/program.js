@@ -88,6 +88,21 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   // The switches by their keys, in the order of their bits in `switches`.
   const switchKeys = [...readText(m.switch_keys())];
 
+  // The passes `run` runs; false once the program has ended.
+  function passes(run) {
+    if (program.ended()) return false;
+    try {
+      run();
+    } catch (e) {
+      if (!(e instanceof ProgramEnded)) {
+        ending.status = 1;
+        ending.line = `gravbox: the program stopped (${e.message}); start it again`;
+      }
+      return false;
+    }
+    return true;
+  }
+
   const program = {
     exports: m,
     ending,
@@ -97,19 +112,13 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     // Halted with no key to take: nothing to run or show until a key comes.
     asleep: () => m.waits_for_key() === 1,
     // Runs up to `count` passes; false once the program has ended.
-    run(count) {
-      if (program.ended()) return false;
-      try {
-        m.run_passes(count);
-      } catch (e) {
-        if (!(e instanceof ProgramEnded)) {
-          ending.status = 1;
-          ending.line = `gravbox: the program stopped (${e.message}); start it again`;
-        }
-        return false;
-      }
-      return true;
-    },
+    run: (count) => passes(() => m.run_passes(count)),
+    // Up to `count` passes toward pass `target`, each as the run first ran it
+    // where it has been before; false once the program has ended.
+    runToward: (target, count) => passes(() => m.run_toward(target, count)),
+    // Stands the run on its checkpoint nearest before `target` when that is
+    // the quickest way there; the pass it stands at.
+    goNear: (target) => m.go_near(target),
     // A key into the keyboard buffer: the pass that will take it, or 0 when the buffer is full.
     typeKey: ([first, second]) => m.type_key(first, second),
     // Which switches are on, by key (after the end too: as the program left them).
