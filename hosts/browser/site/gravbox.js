@@ -3,12 +3,13 @@
 // the page or pressed in its legend. Each job has a file of its own:
 // program.js the module's face, runner.js the passes and frames, legend.js
 // the legend and the status line, links.js links and run files, keys.js the
-// translation of keydowns.
+// translation of keydowns, timeline.js Pause and going back and forth.
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';
 import { createLinksAndFiles, leaveLink, linkParameters } from './links.js';
 import { screenHeight, screenWidth, startProgram } from './program.js';
 import { createRunner } from './runner.js';
+import { createTimeline } from './timeline.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -19,8 +20,17 @@ const goOn = document.getElementById('goon');
 const legendKeys = [...document.querySelectorAll('#keys button')];
 
 const legend = createLegend({ buttons: legendKeys, line: document.getElementById('line'), again, goOn });
+let timeline = null;
 const runner = createRunner({
-  canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
+  canvas, pace, passCounter: document.getElementById('passes'), stop: legend.stop,
+  show(program) {
+    legend.show(program);
+    timeline.show(program);
+    if (goOn.hidden === program.held()) goOn.hidden = !program.held();  // gone back from the link's last pass
+  },
+});
+timeline = createTimeline({
+  group: document.getElementById('timeline'), runner, say: legend.say, goOn: () => goOnPastHold(), resumed: legend.wentOn,
 });
 const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }) });
 
@@ -56,17 +66,19 @@ async function start({ link = [], runFile = null }) {
   legend.begin();
   links.begin();
   runner.begin(started.program);
+  timeline.begin();
 }
 
 // A key for the program, typed or pressed in the legend: into the keyboard
 // buffer, as the window's keys go.
 function typeKey(key, character) {
   const program = runner.program;
-  if (!program || program.ended()) return;
+  if (!program || program.ended() || timeline.busy) return;
   if (program.held()) goOnPastHold();  // a command given to a held run is one given after it
   const pass = program.typeKey(key);
   if (pass > 0) legend.typed(pass, character);
   runner.keyTyped();
+  if (pass > 0) timeline.keyTyped(pass);
 }
 
 function goOnPastHold() {
@@ -103,6 +115,7 @@ goOn.addEventListener('click', () => {
   if (!runner.program?.held()) return;
   canvas.focus();  // the button goes; the focus stays on the run
   goOnPastHold();
+  if (runner.holding) timeline.resume();
 });
 document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
 

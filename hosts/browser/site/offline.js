@@ -5,7 +5,7 @@
 // answer.
 const cacheName = 'gravbox';
 const siteFiles = [
-  './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'legend.js', 'links.js', 'keys.js', 'gravbox.css',
+  './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'timeline.js', 'legend.js', 'links.js', 'keys.js', 'gravbox.css',
   'gravbox.wasm', 'gravbox.webmanifest',
   'icons/gravbox-16.png', 'icons/gravbox-32.png', 'icons/gravbox-48.png', 'icons/gravbox-64.png',
   'icons/gravbox-128.png', 'icons/gravbox-256.png',

@@ -21,6 +21,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   let slicing = false;         // a slice is on its way
   let image = null;            // the canvas's pixels in the module's memory
   let counterShownAt = -Infinity;
+  let holding = false;         // paused by the page (timeline.js): frames show, no pass runs
 
   const unpaced = () => pace.value === 'fast';
 
@@ -62,7 +63,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     slicing = false;
-    if (!unpaced() || stopped() || program.asleep()) return;
+    if (!unpaced() || holding || stopped() || program.asleep()) return;
     const end = performance.now() + sliceMilliseconds;
     while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
     slice();
@@ -77,10 +78,10 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
   // and starts again with it: a run started again leaves the old loop behind.
   function frame(run) {
     if (run !== generation) return;
-    if (!unpaced() && !stopped()) program.run(Number(pace.value));
+    if (!unpaced() && !holding && !stopped()) program.run(Number(pace.value));
     present(!unpaced());
     show(program);
-    if (stopped() || program.asleep()) {
+    if (holding || stopped() || program.asleep()) {
       present();
       awake = false;
       return;
@@ -103,19 +104,32 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
       ++generation;
       program = next;
       awake = false;
+      holding = false;
       wake();
     },
     wake,
     // A key went into the buffer: unpaced, the pass that takes it runs now,
     // so the next frame shows what it did.
     keyTyped() {
-      if (unpaced()) program.run(1);
+      if (unpaced() && !holding) program.run(1);
       wake();
     },
     // The held run goes on beyond its last pass, taking keys as any run does.
     goOn() {
       program.exports.lift_pass_limit();
       wake();
+    },
+    // The page's pause: no pass runs until resume; showNow puts the screen
+    // and counter as they stand on the page (after a jump in time).
+    get holding() { return holding; },
+    hold() { holding = true; },
+    resume() {
+      holding = false;
+      wake();
+    },
+    showNow() {
+      present();
+      show(program);
     },
   };
 }

@@ -1,0 +1,205 @@
+// Going back and forth in the run: the page's Pause (not the program's h),
+// steps of one or N passes either way, and a jump to any pass. The module
+// lands on a pass from its checkpoints, running the passes between again
+// exactly as they ran; a long jump runs in slices with its progress shown
+// and can be cancelled, leaving the run at the pass it reached. A key typed
+// after going back starts a new run there (program.js, the module's host).
+
+// Every word this file puts on the page.
+const words = {
+  group: 'Going back and forth in the run',
+  pause: 'Pause',
+  pauseTitle: 'hold the run at this pass (the page\'s pause, not the program\'s h)',
+  run: 'Run',
+  runTitle: 'run on from this pass',
+  back1: '◀ 1',
+  back1Title: 'one pass back',
+  on1: '1 ▶',
+  on1Title: 'one pass on',
+  backN: '◀◀',
+  backNTitle: 'the step\'s passes back',
+  onN: '▶▶',
+  onNTitle: 'the step\'s passes on',
+  step: 'Step',
+  stepTitle: 'passes a step of ◀◀ and ▶▶',
+  toPass: 'To pass',
+  toPassTitle: 'the pass to go to',
+  go: 'Go',
+  goTitle: 'go to that pass',
+  cancel: 'Cancel',
+  progress: 'Passes run on the way',
+  paused: (pass) => `Paused at pass ${pass}: step back or on, go to a pass, or Run. A key typed here starts a new run from this pass.`,
+  going: (target, done, total) => `Going to pass ${target}: ${done} of ${total} passes`,
+  stopped: (pass, target) => `Stopped at pass ${pass} on the way to pass ${target}.`,
+  cannot: (pass, target) => `The run cannot reach pass ${target}: it stops at pass ${pass} (the end of its link, or halted with no key to come).`,
+};
+
+// A jump taking longer than this shows its progress and Cancel.
+const progressAfterMilliseconds = 250;
+const sliceMilliseconds = 12;
+const passesPerTimeCheck = 4096;
+
+function element(tag, properties = {}) {
+  const e = document.createElement(tag);
+  Object.assign(e, properties);
+  return e;
+}
+
+// `group` is the bar's place for the controls; `runner` holds the run,
+// `say` writes the status line, `goOn()` takes a run held at its link's last
+// pass on past it, `resumed()` hears that the run goes on from a pause.
+export function createTimeline({ group, runner, say, goOn, resumed }) {
+  group.setAttribute('role', 'group');
+  group.setAttribute('aria-label', words.group);
+  const button = (id, text, title) => element('button', { id, type: 'button', textContent: text, title });
+  const pause = button('pause', words.pause, words.pauseTitle);
+  pause.setAttribute('aria-pressed', 'false');
+  const back1 = button('back-1', words.back1, words.back1Title);
+  const on1 = button('on-1', words.on1, words.on1Title);
+  const stepLabel = element('label', { textContent: `${words.step} `, title: words.stepTitle });
+  const step = element('input', { id: 'step', type: 'number', min: '1', value: '1000', inputMode: 'numeric' });
+  stepLabel.append(step);
+  const backN = button('back-n', words.backN, words.backNTitle);
+  const onN = button('on-n', words.onN, words.onNTitle);
+  const toLabel = element('label', { textContent: `${words.toPass} `, title: words.toPassTitle });
+  const toPass = element('input', { id: 'to-pass', type: 'number', min: '0', inputMode: 'numeric' });
+  toLabel.append(toPass);
+  const go = button('go-to', words.go, words.goTitle);
+  const progress = element('progress', { id: 'jump-progress', hidden: true, max: 1, value: 0 });
+  progress.setAttribute('aria-label', words.progress);
+  const cancel = button('jump-cancel', words.cancel, '');
+  cancel.hidden = true;
+  group.append(pause, back1, on1, stepLabel, backN, onN, toLabel, go, progress, cancel);
+  const steps = [back1, on1, backN, onN, go];
+
+  let jumping = null;  // the jump under way: { cancelled }
+
+  const passes = () => runner.program.exports.passes();
+  const stepSize = () => Math.max(1, Math.floor(Number(step.value)) || 1);
+
+  function showPaused() {
+    const held = runner.holding;
+    pause.textContent = held ? words.run : words.pause;
+    pause.title = held ? words.runTitle : words.pauseTitle;
+    pause.setAttribute('aria-pressed', String(held));
+  }
+
+  function resume() {
+    runner.resume();
+    showPaused();
+    resumed();
+  }
+
+  function hold() {
+    if (!runner.holding) runner.hold();
+    showPaused();
+  }
+
+  // Runs the passes toward `target` in slices, a task each, so that the page
+  // answers meanwhile; true once it stands there.
+  async function runToward(program, target, jump) {
+    const m = program.exports;
+    const from = m.passes();
+    const started = performance.now();
+    while (m.passes() < target && !jump.cancelled && runner.program === program) {
+      const end = performance.now() + sliceMilliseconds;
+      let before;
+      do {
+        before = m.passes();
+        if (!program.runToward(target, passesPerTimeCheck)) return false;
+      } while (m.passes() < target && m.passes() !== before && performance.now() < end);
+      if (m.passes() === before) return false;  // at the link's end, or asleep
+      if (performance.now() - started > progressAfterMilliseconds) {
+        progress.hidden = false;
+        cancel.hidden = false;
+        progress.max = target - from;
+        progress.value = m.passes() - from;
+        say(words.going(target, m.passes() - from, target - from));
+        m.repaint();  // the canvas still shows where the jump began
+        runner.showNow();
+      }
+      await new Promise((resolve) => { setTimeout(resolve, 0); });
+    }
+    return m.passes() >= target;
+  }
+
+  // To pass `target`: back from the checkpoint before it, or on from here.
+  async function jumpTo(target) {
+    const program = runner.program;
+    if (!program || program.ended() || jumping) return;
+    hold();
+    target = Math.max(0, Math.floor(target));
+    const jump = { cancelled: false };
+    jumping = jump;
+    for (const b of steps) b.disabled = true;
+    program.goNear(target);
+    let arrived = await runToward(program, target, jump);
+    if (!arrived && !jump.cancelled && program.held()) {
+      goOn();  // the jump goes on past the link's last pass
+      arrived = await runToward(program, target, jump);
+    }
+    jumping = null;
+    progress.hidden = true;
+    cancel.hidden = true;
+    if (runner.program !== program) return;
+    program.exports.repaint();
+    runner.showNow();
+    show(program);
+    if (program.ended()) return;
+    if (jump.cancelled) say(words.stopped(passes(), target));
+    else if (!arrived) say(words.cannot(passes(), target));
+    else say(words.paused(passes()));
+  }
+
+  pause.addEventListener('click', () => {
+    const program = runner.program;
+    if (!program || program.ended() || jumping) return;
+    if (runner.holding) {
+      resume();
+    } else {
+      hold();
+      runner.showNow();
+      say(words.paused(passes()));
+    }
+    showPaused();
+  });
+  back1.addEventListener('click', () => jumpTo(passes() - 1));
+  on1.addEventListener('click', () => jumpTo(passes() + 1));
+  backN.addEventListener('click', () => jumpTo(passes() - stepSize()));
+  onN.addEventListener('click', () => jumpTo(passes() + stepSize()));
+  go.addEventListener('click', () => { if (toPass.value !== '') jumpTo(Number(toPass.value)); });
+  toPass.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') go.click();
+  });
+  cancel.addEventListener('click', () => { if (jumping) jumping.cancelled = true; });
+
+  // Once a frame: what can be done from where the run stands.
+  function show(program) {
+    if (jumping) return;
+    const ended = program.ended();
+    const atStart = ended || program.exports.passes() === 0;
+    for (const [b, off] of [[back1, atStart], [backN, atStart], [on1, ended], [onN, ended], [go, ended], [pause, ended]]) {
+      if (b.disabled !== off) b.disabled = off;
+    }
+  }
+
+  return {
+    show,
+    resume,
+    // A jump is under way: keys wait for it to land.
+    get busy() { return jumping !== null; },
+    // A new run starts running.
+    begin() {
+      if (jumping) jumping.cancelled = true;
+      showPaused();
+    },
+    // A key typed while paused: the pass that takes it runs, so that the
+    // screen shows what it did, and the run stays paused there.
+    async keyTyped(pass) {
+      const program = runner.program;
+      if (!runner.holding || pass <= passes()) return;
+      await jumpTo(pass);
+      if (program === runner.program && !program.ended()) say(words.paused(passes()));
+    },
+  };
+}
