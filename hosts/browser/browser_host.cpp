@@ -109,6 +109,7 @@ void BrowserHost::start(const Run& run, float pageTimeOfDay) {
   fed_ = 0;
   furthest_ = 0;
   checkpoints_.clear();
+  keeping_ = true;
   startUp();
   const std::span<std::byte> room = checkpoints_.take(0);
   if (!room.empty()) snapshot(room);
@@ -117,7 +118,7 @@ void BrowserHost::start(const Run& run, float pageTimeOfDay) {
 void BrowserHost::runOne() {
   runPass();
   if (passes() > furthest_) furthest_ = passes();
-  if (!checkpoints_.due(passes())) return;
+  if (!keeping_ || !checkpoints_.due(passes())) return;
   const std::span<std::byte> room = checkpoints_.take(passes());
   if (!room.empty()) snapshot(room);
 }

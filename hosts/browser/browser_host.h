@@ -78,6 +78,8 @@ class BrowserHost : public Host {
   bool atPassLimit() const { return run_.atPassLimit(); }
   float timeOfDay() const { return run_.timeOfDay(); }  // as given, before the clock's cut
   const CheckpointStore& checkpoints() const { return checkpoints_; }
+  // Whether checkpoints are taken as the run goes (the bench weighs their cost); on at start.
+  void keepCheckpoints(bool on) { keeping_ = on; }
 
   // Everything a later pass depends on, as bytes: the program's state, the
   // platform's, the gauge cache and the run's place. snapshotBytes long.
@@ -114,6 +116,7 @@ class BrowserHost : public Host {
   std::size_t fed_ = 0;
   std::int64_t furthest_ = 0;
   CheckpointStore checkpoints_;
+  bool keeping_ = true;
 };
 
 }  // namespace gravbox

@@ -172,6 +172,7 @@ PAGE_EXPORT("checkpoint_count") int checkpointCount() { return page.checkpoints(
 PAGE_EXPORT("checkpoint_interval") double checkpointInterval() {
   return static_cast<double>(page.checkpoints().interval());
 }
+PAGE_EXPORT("keep_checkpoints") void keepCheckpoints(int on) { page.keepCheckpoints(on != 0); }
 // The whole state as a checkpoint holds it (its padding zeroed), for the tests to hold a landing
 // to a straight run: state_image_size bytes at the pointer returned.
 PAGE_EXPORT("state_image_size") int stateImageSize() { return static_cast<int>(BrowserHost::snapshotBytes()); }

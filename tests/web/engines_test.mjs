@@ -122,7 +122,8 @@ for (const engine of engines) {
       await running(page);
       const before = await switches(page);
       const order = ['#screen', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`), 'a', 'a', 'a',
-                     '#pace', '#again', '#copy', '#save', '#open', '#full'];
+                     '#pace', '#again', '#pause', '#back-1', '#on-1', '#step', '#back-n', '#on-n', '#to-pass', '#go-to',
+                     '#copy', '#save', '#open', '#full'];
       // What is typed at some of the stops.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',
                       '#pace': 'f', '#full': 'h' };

@@ -387,7 +387,8 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', ...[...legendKeys].map((k) => `key-${k}`), 'example', 'example', 'example',
-                   'pace', 'again', 'copy', 'save', 'open', 'full'];
+                   'pace', 'again', 'pause', 'back-1', 'on-1', 'step', 'back-n', 'on-n', 'to-pass', 'go-to',
+                   'copy', 'save', 'open', 'full'];
     const focused = () => page.evaluate(() => {
       const e = document.activeElement;
       const style = getComputedStyle(e);

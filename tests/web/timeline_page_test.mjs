@@ -74,7 +74,7 @@ test('back 1, back 1000, to pass 0, to pass P and on again: each screen is the r
 test('a key typed after going back starts a new run there, and Copy link replays to its screen', async () => {
   const page = await openPage(browser, site, `?time=${run.time}&keys=${run.keys.join(',')}&passes=40000`);
   await waitForLine(page, /Held at pass 40000/);
-  await page.fill('#to-pass', '20000');
+  await page.locator('#to-pass').pressSequentially('20000');  // the numbers are the box's, not the program's keys
   await land(page, () => page.click('#go-to'), 20000);
   await page.locator('#screen').focus();
   await page.keyboard.press('e');  // paused, the pass that takes it runs and the run stays paused
