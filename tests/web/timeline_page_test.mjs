@@ -78,7 +78,8 @@ test('a key typed after going back starts a new run there, and Copy link replays
   await land(page, () => page.click('#go-to'), 20000);
   await page.locator('#screen').focus();
   await page.keyboard.press('e');  // paused, the pass that takes it runs and the run stays paused
-  await waitForLine(page, /^Paused at pass 20001:/);
+  await waitForLine(page, /^World erased$/);
+  assert.equal(await shownPasses(page), 20001);
   await page.click('#pause');  // Run
   await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 60000);
   await page.click('#pause');

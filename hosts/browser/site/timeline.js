@@ -123,8 +123,9 @@ export function createTimeline({ group, runner, say, goOn, resumed }) {
     return m.passes() >= target;
   }
 
-  // To pass `target`: back from the checkpoint before it, or on from here.
-  async function jumpTo(target) {
+  // To pass `target`: back from the checkpoint before it, or on from here;
+  // the line then says where the run stands, unless `quiet`.
+  async function jumpTo(target, quiet = false) {
     const program = runner.program;
     if (!program || program.ended() || jumping) return;
     hold();
@@ -145,7 +146,7 @@ export function createTimeline({ group, runner, say, goOn, resumed }) {
     program.exports.repaint();
     runner.showNow();
     show(program);
-    if (program.ended()) return;
+    if (program.ended() || (quiet && arrived)) return;
     if (jump.cancelled) say(words.stopped(passes(), target));
     else if (!arrived) say(words.cannot(passes(), target));
     else say(words.paused(passes()));
@@ -194,12 +195,9 @@ export function createTimeline({ group, runner, say, goOn, resumed }) {
       showPaused();
     },
     // A key typed while paused: the pass that takes it runs, so that the
-    // screen shows what it did, and the run stays paused there.
-    async keyTyped(pass) {
-      const program = runner.program;
-      if (!runner.holding || pass <= passes()) return;
-      await jumpTo(pass);
-      if (program === runner.program && !program.ended()) say(words.paused(passes()));
+    // screen and the line show what it did, and the run stays paused there.
+    keyTyped(pass) {
+      if (runner.holding && pass > passes()) jumpTo(pass, true);
     },
   };
 }
