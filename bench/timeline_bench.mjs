@@ -31,10 +31,13 @@ async function landings(browser, link, marks) {
       land(mark);
       const runMs = performance.now() - start;
       const at = { mark, runMs, bytes: m.checkpoint_bytes(), count: m.checkpoint_count(), interval: m.checkpoint_interval(), back: [] };
-      for (const target of [mark - 1, mark - 1000, Math.floor(mark / 2), 1]) {
+      // Back 1, and 1 more from there (from the checkpoint kept short of the first landing); then
+      // each from the furthest pass again.
+      for (const [target, thenOn] of [[mark - 1, false], [mark - 2, true], [mark - 1000, true],
+                                      [Math.floor(mark / 2), true], [1, true]]) {
         const ms = land(target);
         at.back.push([mark - target, ms]);
-        land(mark);  // and on to the furthest pass again
+        if (thenOn) land(mark);
       }
       out.push(at);
     }
@@ -44,13 +47,13 @@ async function landings(browser, link, marks) {
   return figures;
 }
 
-// The page itself, held at 10^7 by its link: from the click on ◀ 1 to the line that says it landed.
+// The page itself, held at 10^7 by its link: from a click on ◀ 1 (twice), ◀◀ (a step of 1000) to the line that says it landed.
 async function clickBack(browser) {
   const page = await openPage(browser, site, '?time=43200&keys=1:g,2:t&passes=10000000');
   await page.waitForFunction(() => /^Held at pass/.test(document.getElementById('line').textContent), null,
                              { timeout: 300000 });
   const times = [];
-  for (const id of ['back-1', 'back-n', 'back-1']) {
+  for (const id of ['back-1', 'back-1', 'back-n']) {
     times.push(await page.evaluate((id) => new Promise((resolve) => {
       const line = document.getElementById('line');
       const start = performance.now();
@@ -106,7 +109,7 @@ for (const [name, link] of [['orbits, gauges and trails', [['time', '43200'], ['
   for (const at of await landings(browser, link, [1e7, 1e8])) {
     console.log(`${name}, at pass ${at.mark.toExponential(0)} (run there in ${(at.runMs / 1000).toFixed(1)} s): ` +
                 `${at.count} checkpoints ${at.interval} passes apart, ${mib(at.bytes)}`);
-    console.log(`  back ${at.back.map(([by, ms]) => `${by}: ${ms.toFixed(0)} ms`).join(', ')}`);
+    console.log(`  back ${at.back.map(([by, ms], i) => `${by}${i === 1 ? ' (1 more)' : ''}: ${ms.toFixed(1)} ms`).join(', ')}`);
   }
   const { on, off } = await rates(browser, link);
   console.log(`  passes/s in 8 ms slices, checkpoints kept ${k(Math.max(...on))} (median ${k(median(on))}), ` +
@@ -114,5 +117,5 @@ for (const [name, link] of [['orbits, gauges and trails', [['time', '43200'], ['
 }
 const clicks = await clickBack(browser);
 console.log(`page held at 10^7 (gauges, trails): click to landing, ms: ◀ 1 ${clicks[0].toFixed(0)}, ` +
-            `◀◀ 1000 ${clicks[1].toFixed(0)}, ◀ 1 again ${clicks[2].toFixed(0)}`);
+            `◀ 1 again ${clicks[1].toFixed(0)}, then ◀◀ 1000 ${clicks[2].toFixed(0)}`);
 await browser.close();

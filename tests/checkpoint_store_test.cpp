@@ -78,6 +78,32 @@ TEST(CheckpointStore, ForgetsTheWayAfterAPassAndTakesTheNewOne) {
   EXPECT_EQ(store.bytesHeld(), held) << "the rooms are reused";
 }
 
+TEST(CheckpointStore, KeepsOneLandingOffTheSpacingWhileThereIsRoom) {
+  CheckpointStore store(64, 10 * (64 + 24), 16);  // ten rooms
+  runTo(store, 0, 100);                           // 0, 16, ..., 96: seven
+  fill(store.takeLanding(70), 70);
+  EXPECT_EQ(store.atOrBefore(75).pass, 70);
+  EXPECT_EQ(passIn(store.atOrBefore(75).bytes), 70);
+  fill(store.takeLanding(40), 40);  // in the place of the last one
+  EXPECT_EQ(store.atOrBefore(75).pass, 64);
+  EXPECT_EQ(store.atOrBefore(45).pass, 40);
+  EXPECT_EQ(store.count(), 8);
+  EXPECT_TRUE(store.takeLanding(48).empty()) << "held already, on the spacing";
+  EXPECT_EQ(store.atOrBefore(45).pass, 32) << "and the one before is gone";
+  fill(store.takeLanding(41), 41);
+  store.dropAfter(40);
+  EXPECT_EQ(store.atOrBefore(45).pass, 32) << "dropped with the way after 40";
+  fill(store.takeLanding(20), 20);
+  runTo(store, 41, 200);  // on from 40 again: full at 144, thinned, the landing with the others off the new spacing
+  EXPECT_EQ(store.interval(), 32);
+  EXPECT_EQ(store.atOrBefore(31).pass, 0);
+  EXPECT_EQ(store.atOrBefore(63).pass, 32);
+  runTo(store, 201, 288);  // full again
+  EXPECT_EQ(store.count(), store.capacity());
+  EXPECT_TRUE(store.takeLanding(250).empty()) << "no room";
+  EXPECT_LE(store.bytesHeld(), store.bound());
+}
+
 TEST(CheckpointStore, TooSmallARoomKeepsWhatFits) {
   for (std::size_t bound : {std::size_t{10}, std::size_t{150}}) {  // room for none, for one
     CheckpointStore store(100, bound, 4);

@@ -108,6 +108,7 @@ void BrowserHost::start(const Run& run, float pageTimeOfDay) {
   queued_.clear();
   fed_ = 0;
   furthest_ = 0;
+  landingAt_ = -1;
   checkpoints_.clear();
   keeping_ = true;
   startUp();
@@ -118,9 +119,14 @@ void BrowserHost::start(const Run& run, float pageTimeOfDay) {
 void BrowserHost::runOne() {
   runPass();
   if (passes() > furthest_) furthest_ = passes();
-  if (!keeping_ || !checkpoints_.due(passes())) return;
-  const std::span<std::byte> room = checkpoints_.take(passes());
-  if (!room.empty()) snapshot(room);
+  if (!keeping_) return;
+  if (checkpoints_.due(passes())) {
+    const std::span<std::byte> room = checkpoints_.take(passes());
+    if (!room.empty()) snapshot(room);
+  } else if (passes() == landingAt_) {
+    const std::span<std::byte> room = checkpoints_.takeLanding(passes());
+    if (!room.empty()) snapshot(room);
+  }
 }
 
 int BrowserHost::runToward(std::int64_t target, int count) {
@@ -136,6 +142,7 @@ int BrowserHost::runToward(std::int64_t target, int count) {
 std::int64_t BrowserHost::goNear(std::int64_t target) {
   const CheckpointStore::Checkpoint c = checkpoints_.atOrBefore(target);
   if (c.pass >= 0 && (target < passes() || c.pass > passes())) restore(c.bytes);
+  landingAt_ = target - landingLead > passes() && target <= furthest_ ? target - landingLead : -1;
   return passes();
 }
 

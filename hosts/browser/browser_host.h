@@ -31,6 +31,9 @@ struct QueuedKey {
 // The checkpoints' room, and how many passes apart they start.
 inline constexpr std::size_t checkpointBoundBytes = std::size_t{64} << 20;
 inline constexpr std::int64_t firstCheckpointInterval = std::int64_t{1} << 14;
+// Going back far from a checkpoint, the host keeps one this many passes short
+// of where it lands: steps back from there run no more than this again.
+inline constexpr std::int64_t landingLead = 4096;
 
 class BrowserHost : public Host {
  public:
@@ -115,6 +118,7 @@ class BrowserHost : public Host {
   // than all after going back, and the rest go in again as the passes come.
   std::size_t fed_ = 0;
   std::int64_t furthest_ = 0;
+  std::int64_t landingAt_ = -1;  // the pass to keep a landing checkpoint after; -1: none
   CheckpointStore checkpoints_;
   bool keeping_ = true;
 };

@@ -45,6 +45,12 @@ class CheckpointStore {
   // Forgets the checkpoints later than `pass` (the run took another way there).
   void dropAfter(std::int64_t pass);
 
+  // The room for a checkpoint off the spacing, a little before a pass the
+  // page has just gone back to, so that the next steps back land quickly: it
+  // takes the place of the last such one, there is none while the store is
+  // full, and the next thinning drops it. An empty span: not kept.
+  std::span<std::byte> takeLanding(std::int64_t pass);
+
   // What the store has allocated, by its own accounting: never above bound().
   std::size_t bytesHeld() const;
   std::size_t bound() const { return bound_; }
@@ -60,6 +66,8 @@ class CheckpointStore {
   };
   // Every other checkpoint after the first goes; the spacing doubles.
   void thin();
+  std::unique_ptr<std::byte[]> room();
+  void dropLanding();
 
   std::size_t snapshotBytes_;
   std::size_t bound_;
@@ -69,6 +77,7 @@ class CheckpointStore {
   int allocated_ = 0;             // slots' rooms allocated so far, in use or spare
   std::vector<Slot> used_;        // by pass
   std::vector<std::unique_ptr<std::byte[]>> spare_;
+  std::int64_t landing_ = -1;     // the pass of the checkpoint off the spacing; -1: none
 };
 
 }  // namespace gravbox

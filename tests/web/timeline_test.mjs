@@ -55,7 +55,8 @@ test('landing on a pass from the checkpoints leaves the whole state of a straigh
     assert.equal(runTo(wandering, furthest, typed), furthest, name);
     const fullImage = image(wandering);
     // Between checkpoints, on one, back 1 from there, pass 0, the last: each against its straight run.
-    for (const target of [16383, 16384, 33000, 32999, 0, 1, 45001, furthest]) {
+    // Then steps back from 45001, through the checkpoint kept short of where it landed, and past it.
+    for (const target of [16383, 16384, 33000, 32999, 0, 1, 45001, 45000, 44000, 40904, 40000, furthest]) {
       assert.equal(goTo(wandering, target), target, `${name}: lands on ${target}`);
       const straight = await start(link);
       runTo(straight, target, typed);
@@ -100,6 +101,11 @@ test('a key typed after going back starts a new run there, and its link replays 
   const hostPart = 24;
   assert.ok(image(program).subarray(0, size - hostPart).equals(image(replayed).subarray(0, size - hostPart)));
   assert.equal(program.runFile(), replayed.runFile());
+  // Back before the new key: the checkpoints kept on the way there still hold the old run's passes.
+  assert.equal(goTo(program, 22000), 22000);
+  const straight = await start([['keys', '1:t,40000:g']]);
+  runTo(straight, 22000);
+  assert.ok(image(program).subarray(0, size - hostPart).equals(image(straight).subarray(0, size - hostPart)));
 });
 
 test('the checkpoints stay within their bound, thinned as the run goes on', async () => {
