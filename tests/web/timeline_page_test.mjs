@@ -96,6 +96,29 @@ test('a key typed after going back starts a new run there, and Copy link replays
   await page.context().close();
 });
 
+test('after x the run goes back from its end, ends there again, and a key typed back there keeps it going', async () => {
+  const page = await openPage(browser, site, `?time=${run.time}&keys=1:g,2:t,3000:x`);
+  await waitForLine(page, /^The program has ended: Start again$/);
+  await land(page, () => page.click('#back-1'), 2999);
+  assertSamePixels(await screenPixels(page), replayPicture(replay, scratch, ['--time', run.time, '--passes', '2999', '1:g', '2:t']),
+                   'back 1 from the end');
+  const ended = replayPicture(replay, scratch, ['--time', run.time, '--passes', '3000', '1:g', '2:t', '3000:x']);
+  await page.click('#on-1');
+  await waitForLine(page, /^The program has ended: Start again$/);
+  assertSamePixels(await screenPixels(page), ended, 'on 1 to the end again');
+  await land(page, () => page.click('#back-1'), 2999);
+  await page.click('#keys [data-key="c"]');
+  await waitForLine(page, /^Body colours (on|off)$/);
+  await page.click('#pause');  // Run, past where x was
+  await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 5000);
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('link').value !== '');
+  const params = new URLSearchParams(new URL(await page.locator('#link').inputValue()).hash.slice(1));
+  assert.equal(params.get('keys'), '1:g,2:t,3000:c');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a long jump shows its progress, and Cancel leaves the run paused at the pass it reached', async () => {
   const page = await openPage(browser, site, `?time=${run.time}&keys=1:g,2:t&passes=2`);
   await waitForLine(page, /Held at pass 2/);

@@ -108,6 +108,25 @@ test('a key typed after going back starts a new run there, and its link replays 
   assert.ok(image(program).subarray(0, size - hostPart).equals(image(straight).subarray(0, size - hostPart)));
 });
 
+test('after the program ends itself, the run goes back to any pass before its end, and ends there again', async () => {
+  const link = [['keys', '1:g,2:t,30000:x']];
+  const program = await start(link);
+  while (program.run(1 << 16));
+  assert.equal(program.ending.status, 0);
+  const endScreen = screenHash(program.screen());
+  const straight = await start(link);
+  runTo(straight, 29999);
+  for (let round = 0; round < 3; ++round) {  // the end's unwinding leaves the module fit to go on, each time
+    assert.ok(program.canGoBackFromEnd());
+    program.revive();
+    assert.equal(goTo(program, 29999), 29999);
+    assert.ok(image(program).equals(image(straight)), `round ${round}`);
+    assert.equal(program.run(10), false, 'the x of pass 30000 ends it again');
+    assert.equal(program.exports.passes(), 30000);
+    assert.equal(screenHash(program.screen()), endScreen);
+  }
+});
+
 test('the checkpoints stay within their bound, thinned as the run goes on', async () => {
   const program = await start([['keys', '1:g,2:t,3:c']]);
   const m = program.exports;

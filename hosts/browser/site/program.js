@@ -16,6 +16,7 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   let memory = null;
   let m = null;
   const ending = { status: null, line: '' };
+  let endedByProgram = false;  // through its own end (x, a fault's report), its state whole
   const decoder = new TextDecoder();
   const cString = (pointer) => {
     const bytes = new Uint8Array(memory.buffer, pointer);
@@ -28,6 +29,7 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
       ended(status, line) {
         ending.status = status;
         ending.line = cString(line);
+        endedByProgram = true;
         throw new ProgramEnded();
       },
       keyQueued: (pass, first, second) => onKey(pass, first, second),
@@ -107,6 +109,14 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     exports: m,
     ending,
     ended: () => ending.status !== null,
+    // Ended by the program itself in pass N (N > 0), the run can go back to
+    // any pass before it from its checkpoints: `revive` takes the end back.
+    canGoBackFromEnd: () => endedByProgram && m.passes() > 0 && m.checkpoint_count() > 0,
+    revive() {
+      ending.status = null;
+      ending.line = '';
+      endedByProgram = false;
+    },
     // Stopped at the run's last pass, waiting for Go on or a key.
     held: () => !program.ended() && m.at_pass_limit() === 1,
     // Halted with no key to take: nothing to run or show until a key comes.

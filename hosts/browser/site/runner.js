@@ -128,6 +128,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop }) {
       wake();
     },
     showNow() {
+      if (stopped()) return;
       present();
       show(program);
     },

@@ -4,6 +4,7 @@
 // exactly as they ran; a long jump runs in slices with its progress shown
 // and can be cancelled, leaving the run at the pass it reached. A key typed
 // after going back starts a new run there (program.js, the module's host).
+// Once the program has ended itself (x), the run can still go back.
 
 // Every word this file puts on the page.
 const words = {
@@ -127,9 +128,16 @@ export function createTimeline({ group, runner, say, goOn, resumed }) {
   // the line then says where the run stands, unless `quiet`.
   async function jumpTo(target, quiet = false) {
     const program = runner.program;
-    if (!program || program.ended() || jumping) return;
-    hold();
+    if (!program || jumping) return;
     target = Math.max(0, Math.floor(target));
+    if (program.ended()) {
+      // The pass it ended in never finished: back before it, or nowhere.
+      if (!program.canGoBackFromEnd()) return;
+      target = Math.min(target, passes() - 1);
+      program.revive();
+      resumed();
+    }
+    hold();
     const jump = { cancelled: false };
     jumping = jump;
     for (const b of steps) b.disabled = true;
@@ -178,8 +186,9 @@ export function createTimeline({ group, runner, say, goOn, resumed }) {
   function show(program) {
     if (jumping) return;
     const ended = program.ended();
-    const atStart = ended || program.exports.passes() === 0;
-    for (const [b, off] of [[back1, atStart], [backN, atStart], [on1, ended], [onN, ended], [go, ended], [pause, ended]]) {
+    const stuck = ended && !program.canGoBackFromEnd();
+    const atStart = stuck || program.exports.passes() === 0;
+    for (const [b, off] of [[back1, atStart], [backN, atStart], [on1, ended], [onN, ended], [go, stuck], [pause, ended]]) {
       if (b.disabled !== off) b.disabled = off;
     }
   }
