@@ -159,7 +159,9 @@ PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count
 // Going back and forth: go_near(P) stands the run on the checkpoint it is
 // best run on from towards pass P, then run_toward(P, N) in slices runs it
 // there, each pass as the run first ran it; both give the pass reached.
-PAGE_EXPORT("go_near") double goNear(double target) { return static_cast<double>(page.goNear(static_cast<std::int64_t>(target))); }
+PAGE_EXPORT("go_near") double goNear(double target) {
+  return static_cast<double>(page.goNear(static_cast<std::int64_t>(target)));
+}
 PAGE_EXPORT("run_toward") int runToward(double target, int count) {
   return page.runToward(static_cast<std::int64_t>(target), count);
 }

@@ -87,10 +87,12 @@ function goOnPastHold() {
 }
 
 // Keys typed anywhere go to the program, but Tab, which moves the focus,
-// and whatever goes to the link box or the timeline's numbers. On a control, only the characters
-// (Space aside) are the program's: Enter, Space and the arrows work the control.
+// and whatever goes to the link box or the timeline's number boxes. On a
+// control, only the characters (Space aside) are the program's: Enter, Space
+// and the arrows work the control.
 window.addEventListener('keydown', (event) => {
-  if (event.key === 'Tab' || event.target === linkBox || event.target.closest?.('#timeline input') || event.defaultPrevented) return;
+  const ownKeys = event.target === linkBox || event.target.closest?.('#timeline input');
+  if (event.key === 'Tab' || ownKeys || event.defaultPrevented) return;
   const onControl = event.target !== canvas && event.target.closest?.('button, select, a, input') != null;
   if (onControl && ([...event.key].length !== 1 || event.key === ' ')) return;
   const key = programKey(event);
