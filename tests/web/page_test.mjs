@@ -455,7 +455,8 @@ describe('the status line\'s box', () => {
         return {
           height: line.getBoundingClientRect().height, lineHeight: parseFloat(style.lineHeight),
           padding: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom),
-          cut: line.scrollHeight > line.clientHeight, title: line.title, text: document.getElementById('said').textContent,
+          cut: line.scrollHeight > line.clientHeight, title: document.getElementById('said').title,
+          text: document.getElementById('said').textContent,
           stage: stage.height,
         };
       });
@@ -470,23 +471,23 @@ describe('the status line\'s box', () => {
   test('a short message is its own title, and an empty line has none', async () => {
     const page = await openPage('?time=3000');
     await started(page);
-    assert.equal(await page.locator('#line').getAttribute('title'), null);
+    assert.equal(await page.locator('#said').getAttribute('title'), null);
     await page.keyboard.press('h');
     await waitForLine(page, /^Halted$/);
-    assert.equal(await page.locator('#line').getAttribute('title'), 'Halted');
+    assert.equal(await page.locator('#said').getAttribute('title'), 'Halted');
     await page.click('#again');
     await page.waitForFunction(() => document.getElementById('line').textContent === '');
-    assert.equal(await page.locator('#line').getAttribute('title'), null);
+    assert.equal(await page.locator('#said').getAttribute('title'), null);
     await page.context().close();
   });
 
   test('Start again while commands wait for their passes: the new run never says what the old run\'s keys did', async () => {
     const page = await openPage('?time=3000');
     await started(page);
-    await page.selectOption('#pace', '1');
+    await page.selectOption('#pace', '10');
     await page.click('#again');
     await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) >= 5);
-    // Thirty commands, one a pass at one pass a frame, then Start again, all in one task: most still wait.
+    // Thirty commands, at the slowest pace, then Start again, all in one task: none has been said yet.
     const at = await page.evaluate(() => {
       const screen = document.getElementById('screen');
       for (let i = 0; i < 30; ++i) screen.dispatchEvent(new KeyboardEvent('keydown', { key: 'g', code: 'KeyG', bubbles: true }));
@@ -511,6 +512,7 @@ describe('the keyboard alone', () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', 'language', 'help-open', ...[...legendKeys].map((k) => `key-${k}`), 'describe',
+                   'pause', 'back-1', 'on-1', 'step', 'back-n', 'on-n', 'to-pass', 'go-to',
                    'example', 'example', 'example',
                    'pace', 'again', 'copy', 'save', 'picture', 'gif', 'share', 'qr-code', 'open', 'full'];
     const focused = () => page.evaluate(() => {
@@ -813,7 +815,7 @@ describe('a copied link carries the moment', () => {
       await page.keyboard.press('h');
       await waitForLine(page, /^Halted$/);
       await page.keyboard.press('Tab');
-      assert.equal(await page.evaluate(() => document.activeElement.dataset.key), 'g', 'Tab goes on from the screen');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'language', 'Tab goes on from the screen');
       await page.context().close();
     });
   }
