@@ -71,7 +71,7 @@ int runReplay(const Options& options) {
   }
   if (png && !png->open()) return fail(png->error());
   if (gif && !gif->open()) return fail(gif->error());
-  const bool reportOnStderr = (png && png->isStandardOutput()) || (gif && gif->isStandardOutput());
+  const bool reportOnStderr = (png && png->sharesStandardOutput()) || (gif && gif->sharesStandardOutput());
 
   std::optional<GifWriter> animation;
   if (gif && !animation.emplace().open(gif->stream(), static_cast<int>(options.delay)))

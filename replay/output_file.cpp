@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -193,7 +194,7 @@ bool OutputFile::look(const std::string& name, bool force) {
   target_.clear();
   identity_ = Identity{};
   old_ = {};
-  existed_ = writable_ = unnamed_ = staged_ = committed_ = finished_ = false;
+  existed_ = writable_ = onOutputDevice_ = unnamed_ = staged_ = committed_ = finished_ = false;
   error_.clear();
   name_ = name;
   if (name.empty()) return failed(ENOENT);
@@ -221,13 +222,18 @@ bool OutputFile::look(const std::string& name, bool force) {
   old_ = info;
   // The file that standard output already writes to (a redirection, or
   // /dev/stdout on a pipe) is written straight through it, and the report goes
-  // to stderr; a device such as /dev/null shared with stdout is just a device.
+  // to stderr; a device, even the one standard output is, is opened by its own name.
   if (!S_ISCHR(info.st_mode) && outKnown && out.st_dev == info.st_dev && out.st_ino == info.st_ino) {
     kind_ = Kind::standardOutput;
     return true;
   }
   if (S_ISDIR(info.st_mode)) return failed(EISDIR);
   if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    // Any node of that device, by its number (a terminal as /dev/pts/N or /dev/stdout): the report goes to
+    // stderr. The null device keeps nothing, so the two may share it: `--png /dev/null >/dev/null` stays quiet.
+    const bool nullDevice = major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
+    onOutputDevice_ = S_ISCHR(info.st_mode) && outKnown && S_ISCHR(out.st_mode) && out.st_rdev == info.st_rdev &&
+                      !nullDevice;
     kind_ = Kind::stream;
     return true;
   }

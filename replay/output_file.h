@@ -64,9 +64,12 @@ class OutputFile {
   // The bytes written so far, for the progress line.
   long long written() const { return sink_.bytes; }
 
-  // The data goes to the process's standard output, also when named by a
-  // path (/dev/stdout): the report then goes to stderr.
-  bool isStandardOutput() const { return kind_ == Kind::standardOutput; }
+  // The data goes where the standard output goes: into it (-, or a file or
+  // pipe it already is, named by a path such as /dev/stdout), or into the
+  // very device it is (a terminal named /dev/stdout, any node of it), which the
+  // data's own stream writes. The report then goes to stderr, so that the
+  // data's stream carries the data alone.
+  bool sharesStandardOutput() const { return kind_ == Kind::standardOutput || onOutputDevice_; }
 
   // Writes out every byte, and for a file to be put in place makes it durable.
   // False, with error() giving the write's own reason, when a write failed.
@@ -142,6 +145,7 @@ class OutputFile {
   Identity identity_;
   bool existed_ = false;   // the target was a file at look
   bool writable_ = false;  // ... that the user may write
+  bool onOutputDevice_ = false;  // a device that the standard output is too
   bool unnamed_ = false;   // the data is in an O_TMPFILE file without a name yet
   bool staged_ = false;
   bool committed_ = false;

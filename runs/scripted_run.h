@@ -35,6 +35,19 @@ class ScriptedRun {
   }
 
   std::int64_t passes() const { return passes_; }
+
+  // How far the run has gone: the page keeps it with each checkpoint, to go back there.
+  struct Place {
+    std::int64_t passes;
+    std::size_t nextKey;
+  };
+  Place place() const { return {passes_, nextKey_}; }
+  void moveTo(Place place) {
+    passes_ = place.passes;
+    nextKey_ = place.nextKey;
+  }
+  // The page's: a key typed after going back starts a new run from there, without the keys still to come.
+  void dropKeysToCome() { script_ = script_.first(nextKey_); }
   // The page's: a run with no limit and no key still to come can wait for a typed one.
   bool limited() const { return passLimit_ >= 0; }
   bool allKeysQueued() const { return nextKey_ == script_.size(); }

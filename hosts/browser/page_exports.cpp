@@ -98,8 +98,8 @@ Run runSoFar(std::int64_t lastPass) {
   Run run;
   run.timeOfDay = page.timeOfDay();
   if (lastPass > 0) run.passLimit = lastPass;
-  for (const ScriptedKey& k : page.keysQueued()) {
-    if (k.pass <= lastPass) run.keys.push_back(k);
+  for (const QueuedKey& k : page.keysQueued()) {
+    if (k.pass <= lastPass) run.keys.push_back({k.pass, k.key});
   }
   return run;
 }
@@ -208,6 +208,34 @@ PAGE_EXPORT("start") void start(double pageSecondsSinceMidnight) {
 }
 
 PAGE_EXPORT("run_passes") int runPasses(int count) { return page.runPasses(count); }
+
+// Going back and forth: go_near(P) stands the run on the checkpoint it is
+// best run on from towards pass P, then run_toward(P, N) in slices runs it
+// there, each pass as the run first ran it; both give the pass reached.
+PAGE_EXPORT("go_near") double goNear(double target) {
+  return static_cast<double>(page.goNear(static_cast<std::int64_t>(target)));
+}
+PAGE_EXPORT("run_toward") int runToward(double target, int count) {
+  return page.runToward(static_cast<std::int64_t>(target), count);
+}
+// The last pass run on this run's way: going back keeps what lies beyond until a key is typed.
+PAGE_EXPORT("furthest") double furthest() { return static_cast<double>(page.furthest()); }
+// The checkpoints: what they hold, by the store's own accounting, its bound, how many and how far apart.
+PAGE_EXPORT("checkpoint_bytes") double checkpointBytes() { return static_cast<double>(page.checkpoints().bytesHeld()); }
+PAGE_EXPORT("checkpoint_bound") double checkpointBound() { return static_cast<double>(page.checkpoints().bound()); }
+PAGE_EXPORT("checkpoint_count") int checkpointCount() { return page.checkpoints().count(); }
+PAGE_EXPORT("checkpoint_interval") double checkpointInterval() {
+  return static_cast<double>(page.checkpoints().interval());
+}
+PAGE_EXPORT("keep_checkpoints") void keepCheckpoints(int on) { page.keepCheckpoints(on != 0); }
+// The whole state as a checkpoint holds it (its padding zeroed), for the tests to hold a landing
+// to a straight run: state_image_size bytes at the pointer returned.
+PAGE_EXPORT("state_image_size") int stateImageSize() { return static_cast<int>(BrowserHost::snapshotBytes()); }
+PAGE_EXPORT("state_image") std::byte* stateImage() {
+  static std::vector<std::byte> image(BrowserHost::snapshotBytes());
+  page.stateImage(image);
+  return image.data();
+}
 PAGE_EXPORT("passes") double passes() { return static_cast<double>(page.passes()); }
 PAGE_EXPORT("at_pass_limit") int atPassLimit() { return page.atPassLimit() ? 1 : 0; }
 PAGE_EXPORT("waits_for_key") int waitsForKey() { return page.waitsForKey() ? 1 : 0; }
@@ -289,6 +317,12 @@ PAGE_EXPORT("present") int present() {
   }
   screen.changed = false;
   return end == 0 ? 0 : first + (end << 16);
+}
+
+// After a jump the whole screen is shown again: every row to the canvas at the next present.
+PAGE_EXPORT("repaint") void repaint() {
+  std::fill(std::begin(screen.rowChanged), std::end(screen.rowChanged), true);
+  screen.changed = true;
 }
 
 // The replay command's report without its screen line: "passes N" and the

@@ -14,6 +14,7 @@ import sys
 import tempfile
 import threading
 import time
+import tty
 import unittest
 
 REPLAY = os.environ.get("GRAVBOX_REPLAY", "gravbox-replay")
@@ -58,6 +59,20 @@ def can_run_as_nobody():
 
 def nobody_ids():
     return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+
+
+def read_terminal(master, chunks, before_first=lambda: None):
+    """What a pseudo-terminal's other end gets, into `chunks`, until its last writer closes."""
+    while True:
+        try:
+            data = os.read(master, 65536)
+        except OSError:  # the other end closed
+            return
+        if not data:
+            return
+        if not chunks:
+            before_first()
+        chunks.append(data)
 
 
 def write(path, text="old", mode=None):
@@ -359,6 +374,78 @@ class OutputKindsTest(unittest.TestCase):
                 self.assertTrue(got[0].startswith(signature))
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode), "still the FIFO")
         self.assertEqual(os.listdir(self.dir), ["pipe"])
+
+    def test_a_terminal_or_fifo_that_standard_output_is_carries_the_data_alone_and_the_report_goes_to_stderr(self):
+        runs = (("png", ["--png"], []), ("gif", ["--gif"], ["--every", "3"]))
+        whole = {}
+        for kind, option, rest in runs:
+            r = run("--passes", "9", *option, self.path("whole." + kind), *rest, "2:t")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            whole[kind] = read(self.path("whole." + kind))
+
+        def on_a_terminal(target_of, args):
+            """Standard output on a new pseudo-terminal in raw mode (no byte changed on its way);
+            (status, stderr, what the terminal got)."""
+            master, slave = pty.openpty()
+            tty.setraw(slave)
+            got = []
+
+            reader = threading.Thread(target=read_terminal, args=(master, got))
+            reader.start()
+            try:
+                target = target_of(slave)
+                p = subprocess.run([REPLAY, "--passes", "9", *args(target), "2:t"], stdout=slave,
+                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, timeout=60,
+                                   check=False)
+            finally:
+                os.close(slave)
+                reader.join(timeout=30)
+                os.close(master)
+            return p.returncode, p.stderr, b"".join(got)
+
+        def linked(slave):
+            os.symlink(os.ttyname(slave), self.path("terminal"))
+            return self.path("terminal")
+
+        for how, target_of in (("a link to it", linked), ("its link in /proc", lambda slave: "/proc/self/fd/1")):
+            for kind, option, rest in runs:
+                with self.subTest(terminal=how, kind=kind):
+                    status, stderr, data = on_a_terminal(target_of, lambda target: [*option, target, *rest])
+                    if os.path.lexists(self.path("terminal")):
+                        os.remove(self.path("terminal"))
+                    self.assertEqual((status, stderr), (0, self.plain))
+                    self.assertEqual(data, whole[kind], "the terminal got the picture alone")
+        # A device standard output is not: the report stays on standard output.
+        status, stderr, data = on_a_terminal(lambda slave: self.path("whole.png"), lambda target: ["--bodies"])
+        self.assertEqual((status, stderr), (0, ""))
+        self.assertEqual(data.decode(), run("--passes", "9", "--bodies", "2:t").stdout)
+
+        # A FIFO that standard output is: the reader gets the picture alone.
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for kind, option, rest in runs:
+            with self.subTest(fifo=kind):
+                got = []
+                reader = threading.Thread(target=lambda: got.append(read(fifo)))
+                reader.start()
+                with open(fifo, "wb") as out:
+                    r = subprocess.run([REPLAY, "--passes", "9", *option, fifo, *rest, "2:t"], stdout=out,
+                                       stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, timeout=60,
+                                       check=False)
+                reader.join(timeout=30)
+                self.assertEqual((r.returncode, r.stderr), (0, self.plain))
+                self.assertEqual(got, [whole[kind]])
+
+        # The null device keeps nothing: shared with standard output, the run stays quiet (a node of it
+        # made here, since the tests write nothing to the real /dev).
+        if os.geteuid() == 0:
+            null = self.path("null")
+            os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            with open(null, "wb") as out:
+                r = subprocess.run([REPLAY, "--passes", "9", "--bodies", "--png", null, "2:t"], stdout=out,
+                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, timeout=60,
+                                   check=False)
+            self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_a_socket_at_the_longest_path_a_socket_takes_is_written_and_one_byte_more_is_refused(self):
         # 107 bytes and the path's end fill a Unix socket's address.
@@ -812,19 +899,11 @@ class ProgressTest(unittest.TestCase):
         os.close(slave)
         seen = []
 
-        def read_terminal():
-            while True:
-                try:
-                    data = os.read(master, 4096)
-                except OSError:  # the other end closed
-                    return
-                if not data:
-                    return
-                if interrupt and not seen:
-                    p.send_signal(signal.SIGINT)
-                seen.append(data)
+        def first_update():
+            if interrupt:
+                p.send_signal(signal.SIGINT)
 
-        reader = threading.Thread(target=read_terminal)
+        reader = threading.Thread(target=read_terminal, args=(master, seen, first_update))
         reader.start()
         try:
             out = p.communicate(timeout=120)[0]

@@ -210,11 +210,11 @@ for (const engine of engines) {
 
     test('Tab walks every control in order, each with its ring, and back to the screen; letters, Enter and Space on the way still act', async () => {
       // Tall enough that the legend does not scroll: Firefox stops on a scrolling box too.
-      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1200, height: 1000 });
+      const page = await browser.open(`${server.origin}/#time=3000`, { width: 1400, height: 1180 });
       await running(page);
       const before = await switches(page);
       const order = ['#screen', '#language', '#help-open', ...[...'gtcfesphx'].map((k) => `button[data-key="${k}"]`),
-                     '#describe', 'a', 'a', 'a',
+                     '#describe', '#pause', '#back-1', '#on-1', '#step', '#back-n', '#on-n', '#to-pass', '#go-to', 'a', 'a', 'a',
                      '#pace', '#again', '#copy', '#save', '#picture', '#gif', '#share', '#qr-code', '#open', '#full'];
       // What is typed at some of the stops.
       const typed = { '#screen': 'g', 'button[data-key="c"]': 't', 'button[data-key="s"]': ' ', 'button[data-key="p"]': 'Enter',

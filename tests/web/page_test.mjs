@@ -11,7 +11,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { openTab } from './chromium_tabs.mjs';
@@ -22,6 +22,7 @@ import {
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
+import { loadSite } from './load_page_module.mjs';
 
 const site = process.env.GRAVBOX_SITE;
 const replay = process.env.GRAVBOX_REPLAY;
@@ -64,6 +65,20 @@ describe('a link carries a run', () => {
                      replayPicture(['--time', '1234.5', '--passes', '4000', '100:t', '1500:g', '3000:c']), 'link run');
     if (process.env.GRAVBOX_SCREENSHOT) await page.screenshot({ path: process.env.GRAVBOX_SCREENSHOT });
     assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  test('forty keys at one pass, given after a later one, are taken in the order given', async () => {
+    // Given out of pass order, so that the module sorts them: only a stable sort keeps these in order
+    // (libstdc++'s sort leaves 16 in order, libc++'s, the module's, 30).
+    const atOnePass = [...'gs1cpf2esg3tp4csf5es6ct7gfp8sec9gt0spfec'].map((key) => `100:${key}`);
+    const page = await openPage(`#time=1234.5&passes=400&keys=${atOnePass.join(',')},50:t`);
+    await waitForLine(page, /^Held at pass 400, where the run ends/);
+    const taken = (await copiedLink(page)).get('keys').split(',');
+    assert.deepEqual(taken, ['50:t', ...atOnePass.map((item, i) => `${100 + i}:${item.slice(4)}`)], 'one a pass, in order');
+    // gravbox-replay given them in pass order, which it never sorts.
+    assertSamePixels(await canvasPixels(page),
+                     replayPicture(['--time', '1234.5', '--passes', '400', '50:t', ...atOnePass]), 'the keys in order');
     await page.context().close();
   });
 
@@ -124,6 +139,38 @@ describe('typed keys', () => {
     }, ended);
     assert.equal(await line(page), '');
     assert.equal(new URL(page.url()).search, '', 'start again leaves the link behind');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('upper-case letters', () => {
+  test('are no commands however they are typed: Shift, a key that gives the capital alone (Caps Lock), each command\'s', async () => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    const halted = await canvasPixels(page);
+    const switches = await pressed(page);
+    const typed = [];
+    for (const letter of 'GTCFESPX') {
+      await page.keyboard.press(`Shift+Key${letter}`);
+      typed.push(letter);
+    }
+    await page.keyboard.press('X');  // the capital without Shift, as with Caps Lock
+    await page.locator('#screen').dispatchEvent('keydown', { key: 'X', code: 'KeyX', modifierCapsLock: true, bubbles: true });
+    await page.keyboard.press('Shift+KeyH');
+    typed.push('X', 'X', 'H');
+    await waitForLine(page, exactLine('H is not a command: only lower-case letters count'));
+    await page.waitForTimeout(300);
+    // Still halted and not ended: no switch, no erase, no scatter, no orbits, no exit.
+    assertSamePixels(await canvasPixels(page), halted, 'after the capitals');
+    assert.deepEqual(await pressed(page), switches);
+    assert.equal(await page.locator('#keys button:disabled').count(), 0, 'the program runs on');
+    const keys = (await copiedLink(page)).get('keys').split(',').map((k) => k.split(':')[1]);
+    assert.deepEqual(keys, ['h', ...typed], 'each went to the program as its capital');
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Running$/);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
@@ -244,6 +291,7 @@ describe('hostile links', () => {
     ['keys=1:g&keys=2:t', /^keys given twice$/],
     ['passes=10&passes=10', /^passes given twice$/],
     [`keys=${manyKeys}`, /^the link is too long: at most \d+ bytes of keys$/],
+    [`${'y'.repeat(600000)}=${'z'.repeat(600000)}`, /^the link is too long: at most \d+ bytes of an unknown parameter$/],
   ];
   for (const [query, refusal] of cases) {
     test(`?${query.slice(0, 60)}${query.length > 60 ? '…' : ''}`, async () => {
@@ -394,11 +442,77 @@ describe('the status line', () => {
   });
 });
 
+describe('the status line\'s box', () => {
+  for (const [what, options] of [['a window', { width: 1000, height: 560 }], ['a phone', phone]]) {
+    test(`holds two lines at most in ${what}; a longer message is whole in the line's title`, async () => {
+      // A 1 MB item: the module quotes 64 bytes of it, but lists every key name after.
+      const page = await openPage(`?keys=5:${'y'.repeat(1e6)}`, options);
+      await waitForLine(page, /^This link cannot be run: keys: event '5:y+\.\.\.' \(1,000,002 bytes\): .* space$/);
+      const box = await page.evaluate(() => {
+        const line = document.getElementById('line');
+        const style = getComputedStyle(line);
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        return {
+          height: line.getBoundingClientRect().height, lineHeight: parseFloat(style.lineHeight),
+          padding: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom),
+          cut: line.scrollHeight > line.clientHeight, title: document.getElementById('said').title,
+          text: document.getElementById('said').textContent,
+          stage: stage.height,
+        };
+      });
+      assert.ok(box.cut, 'the message is longer than two lines here');
+      assert.ok(box.height <= 2 * box.lineHeight + box.padding + 0.5, `the line is ${box.height} px tall`);
+      assert.equal(box.title, box.text, 'the whole message in its title');
+      assert.ok(box.stage >= 160, `the screen keeps its room (${box.stage} px)`);
+      await page.context().close();
+    });
+  }
+
+  test('a short message is its own title, and an empty line has none', async () => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    assert.equal(await page.locator('#said').getAttribute('title'), null);
+    await page.keyboard.press('h');
+    await waitForLine(page, /^Halted$/);
+    assert.equal(await page.locator('#said').getAttribute('title'), 'Halted');
+    await page.click('#again');
+    await page.waitForFunction(() => document.getElementById('line').textContent === '');
+    assert.equal(await page.locator('#said').getAttribute('title'), null);
+    await page.context().close();
+  });
+
+  test('Start again while commands wait for their passes: the new run never says what the old run\'s keys did', async () => {
+    const page = await openPage('?time=3000');
+    await started(page);
+    await page.selectOption('#pace', '10');
+    await page.click('#again');
+    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) >= 5);
+    // Thirty commands, at the slowest pace, then Start again, all in one task: none has been said yet.
+    const at = await page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      for (let i = 0; i < 30; ++i) screen.dispatchEvent(new KeyboardEvent('keydown', { key: 'g', code: 'KeyG', bubbles: true }));
+      window.lineSaid = [];
+      new MutationObserver(() => window.lineSaid.push(document.getElementById('line').textContent))
+        .observe(document.getElementById('line'), { childList: true, characterData: true, subtree: true });
+      const shown = Number(document.getElementById('passes').textContent.replace(/\D/g, ''));
+      document.getElementById('again').click();
+      return shown;
+    });
+    // The new run goes past every pass the old one's commands were waiting for.
+    await page.waitForFunction((n) => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > n + 40, at);
+    assert.deepEqual((await page.evaluate(() => window.lineSaid)).filter((text) => text !== ''), []);
+    assert.equal((await pressed(page)).g, 'false', 'the new run\'s gauges are off');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
 describe('the keyboard alone', () => {
   test('Tab walks every control in order and back to the screen; letters act wherever the focus is', async () => {
     const page = await openPage('?time=3000', { width: 1280, height: 800 });
     await started(page);
     const order = ['screen', 'language', 'help-open', ...[...legendKeys].map((k) => `key-${k}`), 'describe',
+                   'pause', 'back-1', 'on-1', 'step', 'back-n', 'on-n', 'to-pass', 'go-to',
                    'example', 'example', 'example',
                    'pace', 'again', 'copy', 'save', 'picture', 'gif', 'share', 'qr-code', 'open', 'full'];
     const focused = () => page.evaluate(() => {
@@ -687,6 +801,25 @@ describe('a copied link carries the moment', () => {
     await opened.context().close();
   });
 
+  for (const key of ['Enter', 'Space']) {
+    test(`Go on pressed with ${key} leaves the focus on the screen, where keys and Tab go on from`, async () => {
+      const page = await openPage('#time=1234.5&passes=700&keys=100:t', { width: 1280, height: 800 });
+      await waitForLine(page, /^Held at pass 700, where the run ends/);
+      await page.focus('#again');
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'goon', 'Tab reaches Go on, after Start again');
+      await page.keyboard.press(key);
+      await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) > 700);
+      assert.ok(await page.locator('#goon').isHidden());
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+      await page.keyboard.press('h');
+      await waitForLine(page, /^Halted$/);
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'language', 'Tab goes on from the screen');
+      await page.context().close();
+    });
+  }
+
   test('a key given to a held run goes on past the hold and is taken in the pass after it', async () => {
     const page = await openPage('#time=1234.5&passes=2000&keys=100:t', { width: 1280, height: 800 });
     await waitForLine(page, /^Held at pass 2000, where the run ends: a key or Go on runs on from there\.$/);
@@ -763,6 +896,66 @@ describe('sessions as files', () => {
     await page.waitForTimeout(200);
     assert.equal(await passes(page), 3000, 'the run before it is still held there');
     assert.ok(await page.locator('#goon').isVisible());
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});
+
+describe('run files that cannot be played', () => {
+  test('Open run refuses a file too large from its size, unread, says when one cannot be read, and the run before stays', async () => {
+    const { page: face, module } = await loadSite(site);
+    const room = (await face.startProgram(module, { secondsSinceMidnight: 0 })).program.exports.text_capacity();
+    const page = await openPage('#time=1234.5&passes=300&keys=10:t', { width: 1280, height: 800 });
+    await waitForLine(page, /^Held at pass 300, where the run ends/);
+    const held = await canvasPixels(page);
+    const choose = async (files) => {
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#open')]);
+      await chooser.setFiles(files);
+    };
+    const stillHeld = async (what) => {
+      await page.waitForTimeout(200);
+      assert.equal(await passes(page), 300, what);
+      assert.ok(await page.locator('#goon').isVisible(), what);
+      assertSamePixels(await canvasPixels(page), held, what);
+    };
+    // Files of 3 GB and 600 MB, sparse: a browser would throw on the one and give '' for the other.
+    for (const size of [3 * 2 ** 30, 600e6]) {
+      const big = path.join(scratch, `big-${size}.txt`);
+      closeSync(openSync(big, 'w'));
+      truncateSync(big, size);
+      await choose(big);
+      await waitForLine(page, exactLine(`This run file cannot be run: it has ${size.toLocaleString('en')} bytes, ` +
+                                        `and a run file may have at most ${room.toLocaleString('en')}`));
+      await stillHeld(`${size} bytes`);
+      rmSync(big);
+    }
+    // One byte over is refused; a file of the most bytes, comments to its end, plays.
+    const filler = (text) => `${text}# ${'y'.repeat(room - text.length - 3)}\n`;
+    await choose({ name: 'over.txt', mimeType: 'text/plain', buffer: Buffer.from(`${filler('passes 50\n')}#`) });
+    await waitForLine(page, new RegExp(`^This run file cannot be run: it has ${(room + 1).toLocaleString('en')} bytes`));
+    await stillHeld('one byte over');
+    const most = filler('time 1234.5\npasses 300\n10:t\n');
+    assert.equal(Buffer.byteLength(most), room);
+    await choose({ name: 'most.txt', mimeType: 'text/plain', buffer: Buffer.from(most) });
+    await waitForLine(page, /^Held at pass 300, where the run ends/);
+    assertSamePixels(await canvasPixels(page), held, 'the file of the most bytes plays its run');
+
+    // A file gone between its choosing and its reading.
+    const gone = path.join(scratch, 'gone.txt');
+    writeFileSync(gone, 'passes 10\n');
+    await page.evaluate(() => {
+      const spare = Object.assign(document.createElement('input'), { type: 'file', id: 'spare', hidden: true });
+      document.body.append(spare);
+    });
+    await page.setInputFiles('#spare', gone);
+    rmSync(gone);
+    await page.evaluate(() => {
+      const open = document.getElementById('open-file');
+      open.files = document.getElementById('spare').files;
+      open.dispatchEvent(new Event('change'));
+    });
+    await waitForLine(page, /^This run file cannot be read \(.+\): choose it again$/);
+    await stillHeld('a file gone');
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });

@@ -2,7 +2,7 @@
 // link's, a run file's, or a fresh start-up) and gives it the keys typed on
 // the page or pressed in its legend. Each job has a file of its own:
 // program.js the module's face, runner.js the passes and frames, pace.js
-// their pace, display.js the screen's size, screen_buttons.js clicks on the
+// their pace, timeline.js Pause and going back and forth, display.js the screen's size, screen_buttons.js clicks on the
 // panel, legend.js the legend and the status line, links.js links and run
 // files, pictures.js Save picture and Save GIF (gif_maker.js its Worker),
 // share.js Share and the QR code, keys.js the translation of keydowns,
@@ -27,6 +27,7 @@ import { createRunner } from './runner.js';
 import { createScreenButtons } from './screen_buttons.js';
 import { createSettings } from './settings.js';
 import { createSharing } from './share.js';
+import { createTimeline } from './timeline.js';
 import { words } from './words.js';
 
 const stage = document.getElementById('stage');
@@ -43,13 +44,23 @@ const legend = createLegend({ buttons: legendKeys, line: document.getElementById
                               describe: (program) => describeWorld(program, words) });
 const help = createHelp({ dialog: document.getElementById('help'), closer: document.getElementById('help-close') });
 const settings = createSettings(document.getElementById('screen-only'));
+let timeline = null;
 const runner = createRunner({
-  canvas, pace, passCounter: document.getElementById('passes'), show: legend.show, stop: legend.stop,
+  canvas, pace, passCounter: document.getElementById('passes'), stop: legend.stop,
   presented: display.presented, countText: (pass) => words.passCount(pass),
+  show(program) {
+    legend.show(program);
+    timeline.show(program);
+    const held = runner.held;
+    if (goOn.hidden === held) goOn.hidden = !held;  // gone back from the link's last pass, or on to it
+  },
 });
+timeline = createTimeline({ runner, say: legend.say, goOn: () => goOnPastHold(false), resumed: () => legend.wentOn(false) });
 // The page's own words that a link to the moment carries (its pace).
 const pageParameters = () => [['pace', pace.value]];
-const links = createLinksAndFiles({ runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }), pageParameters });
+const links = createLinksAndFiles({
+  runner, say: legend.say, linkBox, open: (runFile) => start({ runFile }), room: runFileRoom, pageParameters,
+});
 const screenButtons = createScreenButtons({
   canvas, display, press: (key) => typeKey([key.charCodeAt(0), 0], key), active: () => runner.program?.ended() === false,
 });
@@ -70,6 +81,12 @@ function linkRun() {
 function secondsSinceMidnight() {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
+}
+
+// The most bytes a run file may have: the module's text, which any instance tells.
+async function runFileRoom() {
+  const program = runner.program ?? (await startProgram(module, { secondsSinceMidnight: 0 })).program;
+  return program.exports.text_capacity();
 }
 
 // A run: a link's, or a run file's when one is given. One that is refused
@@ -99,6 +116,7 @@ async function start({ link = [], runFile = null }) {
   if (!opened) screenButtons.use(started.program.panelButtons());
   opened = true;
   runner.begin(started.program, { held });
+  timeline.begin();
   if (held) {
     goOn.hidden = false;
     legend.say(words.pace.heldForMotion);
@@ -111,10 +129,12 @@ async function start({ link = [], runFile = null }) {
 // The help's table: the module's commands in their order, in the page's words.
 let commandKeys = [];
 const fillHelp = () => help.fill(commandKeys.map((key) => [key, words.commands[key]]));
-// Everything worded in the page's language once it changes: the help's table and the pace's choices.
+// Everything worded in the page's language once it changes: the help's table, the pace's choices
+// and Pause's words, which say whether the run is paused.
 const worded = () => {
   fillHelp();
   pace.word();
+  timeline.word();
 };
 
 const language = createLanguage({ chooser: document.getElementById('language'), worded });
@@ -144,11 +164,12 @@ function describe() {
 // buffer, as the window's keys go.
 function typeKey(key, character) {
   const program = runner.program;
-  if (!program || program.ended()) return;
+  if (!program || program.ended() || timeline.busy) return;
   if (runner.held) goOnPastHold(false);  // a command given to a held run is one given after it
   const pass = program.typeKey(key);
   if (pass > 0) legend.typed(pass, character);
   runner.keyTyped();
+  if (pass > 0) timeline.keyTyped(pass);
 }
 
 // `sayHalted`: say so when the run goes on halted, where Go on would seem to do nothing.
@@ -159,12 +180,12 @@ function goOnPastHold(sayHalted) {
 
 // Keys typed anywhere go to the program (or, with the setting, only those
 // typed on the screen), but Tab, which moves the focus, whatever goes to the
-// link box, the command box or the help, and the page's own ? (the help) and d (the
-// description). On a control, only the characters (Space aside) are the
+// link box, the command box, the timeline's number boxes or the help, and the
+// page's own ? (the help) and d (the description). On a control, only the characters (Space aside) are the
 // program's: Enter, Space and the arrows work the control.
 window.addEventListener('keydown', (event) => {
-  if (event.key === 'Tab' || event.target === linkBox || event.target === commandBox || event.defaultPrevented
-      || help.open) return;
+  const ownKeys = event.target === linkBox || event.target === commandBox || event.target.closest?.('#timeline input');
+  if (event.key === 'Tab' || ownKeys || event.defaultPrevented || help.open) return;
   if (settings.keysOnScreenOnly && event.target !== canvas) return;
   const onControl = event.target !== canvas && event.target.closest?.('button, select, a, input') != null;
   if (onControl && ([...event.key].length !== 1 || event.key === ' ')) return;
@@ -201,6 +222,7 @@ goOn.addEventListener('click', () => {
   if (!runner.program || !runner.held) return;
   canvas.focus();  // the button goes; the focus stays on the run
   goOnPastHold(true);
+  if (runner.holding) timeline.resume();
 });
 document.getElementById('full').addEventListener('click', () => stage.requestFullscreen?.());
 document.getElementById('describe').addEventListener('click', describe);

@@ -29,10 +29,14 @@ export function createLegend({ buttons, line, again, goOn, describe }) {
 
   const said = line.querySelector('#said');
   const aside = line.querySelector('#aside');
-  // Both parts in one go, so that a screen reader reads the message once.
+  // Both parts in one go, so that a screen reader reads the message once. The line's box
+  // holds two lines (gravbox.css): the title of what it says holds the whole of a longer
+  // message (on the words, not on the live region, whose name it would become).
   const say = (text, unseen = '') => {
     said.textContent = text;
     aside.textContent = unseen === '' ? '' : `${/[.:!?]$/.test(text) ? '' : '.'} ${unseen}`;
+    if (text === '') said.removeAttribute('title');
+    else said.title = text;
   };
 
   return {

@@ -25,9 +25,10 @@ export function linkToMoment(program, pageParameters = []) {
 }
 
 // The bar's Copy link, Save run and Open run: `runner` holds the run,
-// `linkBox` shows a copied link, `open(text)` plays a run file's text;
+// `linkBox` shows a copied link, `open(text)` plays a run file's text,
+// `room()` is the most bytes one may have (the module's text), and
 // `pageParameters()` gives the page's own [name, value] pairs a link carries (its pace).
-export function createLinksAndFiles({ runner, say, linkBox, open, pageParameters = () => [] }) {
+export function createLinksAndFiles({ runner, say, linkBox, open, room, pageParameters = () => [] }) {
   // The moment on the screen: the keys taken so far and the pass it shows.
   document.getElementById('copy').addEventListener('click', () => {
     const program = runner.program;
@@ -61,8 +62,26 @@ export function createLinksAndFiles({ runner, say, linkBox, open, pageParameters
     const file = openFile.files[0];
     openFile.value = '';
     if (!file) return;
+    // By its size first: a file too large is never read (a browser gives
+    // one of hundreds of megabytes as '', and throws on one of gigabytes).
+    const most = await room();
+    if (file.size > most) {
+      say(words.fileTooLarge(file.size, most));
+      return;
+    }
+    let text;
+    try {
+      text = await file.text();
+    } catch (e) {
+      say(words.fileUnreadable(e.message || e.name));
+      return;
+    }
+    if (text === '' && file.size > 0) {
+      say(words.fileUnreadable(words.nothingRead));
+      return;
+    }
     leaveLink();
-    await open(await file.text());
+    await open(text);
   });
 
   return {

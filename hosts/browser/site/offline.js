@@ -5,7 +5,7 @@
 // answer.
 const cacheName = 'gravbox';
 const siteFiles = [
-  './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'legend.js', 'links.js', 'keys.js', 'help.js',
+  './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'timeline.js', 'legend.js', 'links.js', 'keys.js', 'help.js',
   'settings.js', 'page_parameters.js', 'i18n.js', 'language.js', 'embed.js', 'describe.js',
   'words.js', 'words-de.js', 'words-fr.js', 'words-es.js', 'gravbox.css',
   'pictures.js', 'gif_maker.js', 'share.js', 'qrcode.js', 'pace.js', 'display.js', 'screen_buttons.js',

@@ -16,6 +16,7 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   let memory = null;
   let m = null;
   const ending = { status: null, line: '' };
+  let endedByProgram = false;  // through its own end (x, a fault's report), its state whole
   const decoder = new TextDecoder();
   const cString = (pointer) => {
     const bytes = new Uint8Array(memory.buffer, pointer);
@@ -56,6 +57,7 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
       ended(status, line) {
         ending.status = status;
         ending.line = cString(line);
+        endedByProgram = true;
         throw new ProgramEnded();
       },
       keyQueued: (pass, first, second) => onKey(pass, first, second),
@@ -96,8 +98,11 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     const nameBytes = encoder.encodeInto(name, text);
     const valueBytes = encoder.encodeInto(value, text.subarray(nameBytes.written));
     if (nameBytes.read < name.length || valueBytes.read < value.length) {
-      return { refused: `the link is too long: at most ${room} bytes of ${name}`,
-               refusal: { kind: 'linkTooLong', values: [room, name] } };
+      // The module's names are a few letters: a longer name is not repeated back, whatever its size
+      // (null: the catalogues word it as an unknown parameter).
+      const named = name.length <= 32 ? name : null;
+      return { refused: `the link is too long: at most ${room} bytes of ${named ?? 'an unknown parameter'}`,
+               refusal: { kind: 'linkTooLong', values: [room, named] } };
     }
     const refusal = m.read_parameter(nameBytes.written, valueBytes.written);
     if (refusal > 0) return moduleRefusal(refusal);
@@ -127,10 +132,34 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
   // The switches by their keys, in the order of their bits in `switches`.
   const switchKeys = [...readText(m.switch_keys())];
 
+  // The passes `run` runs; false once the program has ended.
+  function passes(run) {
+    if (program.ended()) return false;
+    try {
+      run();
+    } catch (e) {
+      if (!(e instanceof ProgramEnded)) {
+        ending.status = 1;
+        ending.line = `gravbox: the program stopped (${e.message}); start it again`;
+        ending.failure = e.message;
+      }
+      return false;
+    }
+    return true;
+  }
+
   const program = {
     exports: m,
     ending,
     ended: () => ending.status !== null,
+    // Ended by the program itself in pass N (N > 0), the run can go back to
+    // any pass before it from its checkpoints: `revive` takes the end back.
+    canGoBackFromEnd: () => endedByProgram && m.passes() > 0 && m.checkpoint_count() > 0,
+    revive() {
+      ending.status = null;
+      ending.line = '';
+      endedByProgram = false;
+    },
     // Stopped at the run's last pass, waiting for Go on or a key.
     held: () => !program.ended() && m.at_pass_limit() === 1,
     // On the way to the run's last pass.
@@ -138,20 +167,13 @@ export async function startProgram(module, { link = [], runFile = null, secondsS
     // Halted with no key to take: nothing to run or show until a key comes.
     asleep: () => m.waits_for_key() === 1,
     // Runs up to `count` passes; false once the program has ended.
-    run(count) {
-      if (program.ended()) return false;
-      try {
-        m.run_passes(count);
-      } catch (e) {
-        if (!(e instanceof ProgramEnded)) {
-          ending.status = 1;
-          ending.line = `gravbox: the program stopped (${e.message}); start it again`;
-          ending.failure = e.message;
-        }
-        return false;
-      }
-      return true;
-    },
+    run: (count) => passes(() => m.run_passes(count)),
+    // Up to `count` passes toward pass `target`, each as the run first ran it
+    // where it has been before; false once the program has ended.
+    runToward: (target, count) => passes(() => m.run_toward(target, count)),
+    // Stands the run on its checkpoint nearest before `target` when that is
+    // the quickest way there; the pass it stands at.
+    goNear: (target) => m.go_near(target),
     // A key into the keyboard buffer: the pass that will take it, or 0 when the buffer is full.
     typeKey: ([first, second]) => m.type_key(first, second),
     // Which switches are on, by key (after the end too: as the program left them).

@@ -27,6 +27,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   let image = null;            // the canvas's pixels in the module's memory
   let counterShownAt = -Infinity;
   let holding = false;         // held at the start, until Go on or a key
+  let paused = false;          // paused by the page (timeline.js): frames show, no pass runs
 
   const unpaced = () => pace.unpaced || program.beforeHold();
 
@@ -75,7 +76,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     slicing = false;
-    if (!unpaced() || hidden() || stopped() || program.asleep()) return;
+    if (!unpaced() || hidden() || paused || stopped() || program.asleep()) return;
     const end = performance.now() + sliceMilliseconds;
     while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
     slice();
@@ -94,13 +95,13 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       awake = false;
       return;
     }
-    if (!holding && !unpaced() && !stopped()) {
+    if (!holding && !paused && !unpaced() && !stopped()) {
       const due = pace.due(performance.now());
       if (due > 0) program.run(due);
     }
     present(!unpaced());
     show(program);
-    if (holding || stopped() || program.asleep()) {
+    if (holding || paused || stopped() || program.asleep()) {
       present();
       awake = false;
       return;
@@ -125,6 +126,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       ++generation;
       program = next;
       holding = held;
+      paused = false;
       awake = false;
       wake();
     },
@@ -134,6 +136,10 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     // A key went into the buffer: the pass that takes it runs now, so the
     // next frame shows what it did; paced, that pass counts against those due.
     keyTyped() {
+      if (paused) {
+        wake();
+        return;  // timeline.js runs the pass that takes it
+      }
       if (!unpaced()) pace.spend(1);
       program.run(1);
       wake();
@@ -143,6 +149,19 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       if (holding) holding = false;
       else program.exports.lift_pass_limit();
       wake();
+    },
+    // The page's pause: no pass runs until resume; showNow puts the screen
+    // and counter as they stand on the page (after a jump in time).
+    get holding() { return paused; },
+    hold() { paused = true; },
+    resume() {
+      paused = false;
+      wake();
+    },
+    showNow() {
+      if (stopped()) return;
+      present();
+      show(program);
     },
   };
 }

@@ -88,6 +88,24 @@ export default {
     close: 'Schließen',
     screenLabel: 'Der Bildschirm von gravbox: die Körper in ihrer quadratischen Welt, die Richtungsanzeigen und das Schalterfeld',
     linkLabel: 'Link zu diesem Moment des Laufs',
+    timelineTitle: 'Vor und zurück',
+    pause: 'Pausieren',
+    pauseTitle: 'den Lauf bei diesem Durchlauf anhalten (die Pause der Seite, nicht das h des Programms)',
+    run: 'Fortsetzen',
+    back1: '1 Durchlauf zurück',
+    on1: '1 Durchlauf vor',
+    backN: 'die Durchläufe des Schritts zurück',
+    onN: 'die Durchläufe des Schritts vor',
+    step: 'Schritt',
+    stepTitle: 'Durchläufe eines Schritts von ◀◀ und ▶▶',
+    toPass: 'Zu Durchlauf',
+    toPassTitle: 'der Durchlauf, zu dem es geht',
+    go: 'Los',
+    goTitle: 'zu diesem Durchlauf gehen',
+    progress: 'Auf dem Weg gelaufene Durchläufe',
+    helpPause: 'hält den Lauf bei dem Durchlauf auf dem Bildschirm an (die Pause der Seite, nicht das h des Programms), und Fortsetzen läuft von dort weiter; eine Taste, während pausiert ist, führt den Durchlauf aus, der sie nimmt, und nach einem Schritt zurück beginnt sie dort einen neuen Lauf, ohne die späteren Tasten des alten',
+    helpSteps: 'einen Durchlauf zurück oder vor, oder die Durchläufe in Schritt; der Bildschirm zeigt dann, was gravbox-replay --passes vom selben Lauf zeigt',
+    helpToPass: 'jeder Durchlauf, bei dem der Lauf war oder den er erreichen kann, mit Los oder Enter im Feld; ein langer Weg zeigt seinen Fortschritt, und Abbrechen hält ihn an, wo er gerade ist; nach x kann der Lauf noch zurück',
   },
 
   commands: {
@@ -116,8 +134,12 @@ export default {
   fileRefused: (why) => `Diese Laufdatei kann nicht laufen: ${why}`,
   notLoaded: (why) => `gravbox konnte nicht laden: ${why}; lade die Seite neu`,
   stopped: (why) => `gravbox: das Programm hat angehalten (${why}); starte es neu`,
-  linkTooLong: (room, name) => `der Link ist zu lang: höchstens ${number(room)} Bytes für ${name}`,
+  linkTooLong: (room, name) => `der Link ist zu lang: höchstens ${number(room)} Bytes für ${name ?? 'einen unbekannten Parameter'}`,
   fileTooLong: (room) => `die Datei ist zu lang: höchstens ${number(room)} Bytes`,
+  fileTooLarge: (size, room) =>
+    `Diese Laufdatei kann nicht laufen: sie hat ${number(size)} Bytes, und eine Laufdatei darf höchstens ${number(room)} haben`,
+  fileUnreadable: (why) => `Diese Laufdatei kann nicht gelesen werden (${why}): wähle sie noch einmal`,
+  nothingRead: 'der Browser hat keines ihrer Bytes geliefert',
 
   refusals: {
     notANumber: (name, value) => `${name}: ${value} ist keine Zahl`,
@@ -184,6 +206,15 @@ export default {
   notStarted: 'Das Programm hat noch nicht begonnen.',
 
   goneOnHalted: 'Über den Halt hinaus weiter, aber der Lauf ist angehalten: h setzt ihn fort.',
+
+  // Pause and going back and forth (timeline.js).
+  timeline: {
+    runTitle: 'ab diesem Durchlauf weiterlaufen',
+    paused: (pass) => `Pausiert bei Durchlauf ${number(pass)}: einen Schritt zurück oder vor, zu einem Durchlauf, oder Fortsetzen. Eine Taste hier beginnt einen neuen Lauf ab diesem Durchlauf.`,
+    going: (target, done, total) => `Unterwegs zu Durchlauf ${number(target)}: ${number(done)} von ${number(total)} Durchläufen`,
+    stopped: (pass, target) => `Stehen geblieben bei Durchlauf ${number(pass)} auf dem Weg zu Durchlauf ${number(target)}.`,
+    cannot: (pass, target) => `Der Lauf kann Durchlauf ${number(target)} nicht erreichen: er bleibt bei Durchlauf ${number(pass)} stehen (das Ende seines Links, oder angehalten ohne eine kommende Taste).`,
+  },
 
   emptyFile: 'Die Datei enthält weder Zeit noch Durchläufe noch Tasten: sie läuft als frischer Start zur Tageszeit.',
   beyondReach: (passes) =>

@@ -88,6 +88,24 @@ export default {
     close: 'Cerrar',
     screenLabel: 'La pantalla de gravbox: los cuerpos en su mundo cuadrado, los indicadores de rumbo y el panel de interruptores',
     linkLabel: 'Enlace a este momento de la partida',
+    timelineTitle: 'Atrás y adelante',
+    pause: 'Pausa',
+    pauseTitle: 'retener la partida en esta pasada (la pausa de la página, no la h del programa)',
+    run: 'Reanudar',
+    back1: '1 pasada atrás',
+    on1: '1 pasada adelante',
+    backN: 'las pasadas del paso atrás',
+    onN: 'las pasadas del paso adelante',
+    step: 'Paso',
+    stepTitle: 'pasadas de un paso de ◀◀ y ▶▶',
+    toPass: 'A la pasada',
+    toPassTitle: 'la pasada a la que ir',
+    go: 'Ir',
+    goTitle: 'ir a esa pasada',
+    progress: 'Pasadas recorridas en el camino',
+    helpPause: 'retiene la partida en la pasada de la pantalla (la pausa de la página, no la h del programa), y Reanudar sigue desde allí; una tecla pulsada en pausa ejecuta la pasada que la toma, y pulsada tras volver atrás empieza allí una partida nueva, sin las teclas posteriores de la antigua',
+    helpSteps: 'una pasada atrás o adelante, o las pasadas de Paso; la pantalla muestra entonces lo que gravbox-replay --passes muestra de la misma partida',
+    helpToPass: 'cualquier pasada en la que la partida haya estado o que pueda alcanzar, con Ir o Intro en la casilla; un camino largo muestra su progreso, y Cancelar lo detiene donde esté; tras x la partida aún puede volver atrás',
   },
 
   commands: {
@@ -117,8 +135,12 @@ export default {
   fileRefused: (why) => `Este archivo de partida no se puede reproducir: ${why}`,
   notLoaded: (why) => `gravbox no pudo cargar: ${why}; vuelve a cargar la página`,
   stopped: (why) => `gravbox: el programa se detuvo (${why}); ponlo en marcha otra vez`,
-  linkTooLong: (room, name) => `el enlace es demasiado largo: como mucho ${number(room)} bytes de ${name}`,
+  linkTooLong: (room, name) => `el enlace es demasiado largo: como mucho ${number(room)} bytes de ${name ?? 'un parámetro desconocido'}`,
   fileTooLong: (room) => `el archivo es demasiado largo: como mucho ${number(room)} bytes`,
+  fileTooLarge: (size, room) =>
+    `Este archivo de partida no se puede reproducir: tiene ${number(size)} bytes, y un archivo de partida puede tener como mucho ${number(room)}`,
+  fileUnreadable: (why) => `Este archivo de partida no se puede leer (${why}): elígelo de nuevo`,
+  nothingRead: 'el navegador no dio ninguno de sus bytes',
 
   refusals: {
     notANumber: (name, value) => `${name}: ${value} no es un número`,
@@ -185,6 +207,15 @@ export default {
   notStarted: 'El programa aún no ha empezado.',
 
   goneOnHalted: 'Seguido más allá de la retención, pero la partida está parada: h la reanuda.',
+
+  // Pause and going back and forth (timeline.js).
+  timeline: {
+    runTitle: 'seguir desde esta pasada',
+    paused: (pass) => `En pausa en la pasada ${number(pass)}: retrocede o avanza, ve a una pasada, o Reanudar. Una tecla pulsada aquí empieza una partida nueva desde esta pasada.`,
+    going: (target, done, total) => `Camino de la pasada ${number(target)}: ${number(done)} de ${number(total)} pasadas`,
+    stopped: (pass, target) => `Detenida en la pasada ${number(pass)} camino de la pasada ${number(target)}.`,
+    cannot: (pass, target) => `La partida no puede llegar a la pasada ${number(target)}: se detiene en la pasada ${number(pass)} (el final de su enlace, o parada sin tecla por venir).`,
+  },
 
   emptyFile: 'El archivo no tiene hora, ni pasadas, ni teclas: se reproduce como un arranque nuevo con la hora del día.',
   beyondReach: (passes) =>

@@ -88,6 +88,24 @@ export default {
     close: 'Fermer',
     screenLabel: 'L’écran de gravbox : les corps dans leur monde carré, les cadrans de cap et le panneau des interrupteurs',
     linkLabel: 'Lien vers ce moment de la partie',
+    timelineTitle: 'En arrière, en avant',
+    pause: 'Suspendre',
+    pauseTitle: 'tenir la partie à cette passe (la pause de la page, pas le h du programme)',
+    run: 'Reprendre',
+    back1: '1 passe en arrière',
+    on1: '1 passe en avant',
+    backN: 'les passes du pas en arrière',
+    onN: 'les passes du pas en avant',
+    step: 'Pas',
+    stepTitle: 'passes d’un pas de ◀◀ et ▶▶',
+    toPass: 'Vers la passe',
+    toPassTitle: 'la passe où aller',
+    go: 'Aller',
+    goTitle: 'aller à cette passe',
+    progress: 'Passes jouées en chemin',
+    helpPause: 'tient la partie à la passe à l’écran (la pause de la page, pas le h du programme), et Reprendre repart de là ; une touche tapée pendant la pause joue la passe qui la prend, et tapée après un retour en arrière elle commence là une nouvelle partie, sans les touches suivantes de l’ancienne',
+    helpSteps: 'une passe en arrière ou en avant, ou les passes de Pas ; l’écran est alors ce que gravbox-replay --passes montre de la même partie',
+    helpToPass: 'toute passe où la partie a été ou qu’elle peut atteindre, avec Aller ou Entrée dans la case ; un long chemin montre sa progression, et Annuler l’arrête où il en est ; après x la partie peut encore revenir en arrière',
   },
 
   commands: {
@@ -116,8 +134,12 @@ export default {
   fileRefused: (why) => `Ce fichier de partie ne peut pas être joué : ${why}`,
   notLoaded: (why) => `gravbox n’a pas pu se charger : ${why} ; rechargez la page`,
   stopped: (why) => `gravbox : le programme s’est arrêté (${why}) ; relancez-le`,
-  linkTooLong: (room, name) => `le lien est trop long : au plus ${number(room)} octets pour ${name}`,
+  linkTooLong: (room, name) => `le lien est trop long : au plus ${number(room)} octets pour ${name ?? 'un paramètre inconnu'}`,
   fileTooLong: (room) => `le fichier est trop long : au plus ${number(room)} octets`,
+  fileTooLarge: (size, room) =>
+    `Ce fichier de partie ne peut pas être joué : il a ${number(size)} octets, et un fichier de partie en a au plus ${number(room)}`,
+  fileUnreadable: (why) => `Ce fichier de partie ne peut pas être lu (${why}) : choisissez-le à nouveau`,
+  nothingRead: 'le navigateur n’a donné aucun de ses octets',
 
   refusals: {
     notANumber: (name, value) => `${name} : ${value} n’est pas un nombre`,
@@ -184,6 +206,15 @@ export default {
   notStarted: 'Le programme n’a pas encore démarré.',
 
   goneOnHalted: 'Continué au-delà de la tenue, mais la partie est à l’arrêt : h la reprend.',
+
+  // Pause and going back and forth (timeline.js).
+  timeline: {
+    runTitle: 'reprendre à partir de cette passe',
+    paused: (pass) => `En pause à la passe ${number(pass)} : reculez ou avancez, allez à une passe, ou Reprendre. Une touche tapée ici commence une nouvelle partie à partir de cette passe.`,
+    going: (target, done, total) => `Vers la passe ${number(target)} : ${number(done)} passes sur ${number(total)}`,
+    stopped: (pass, target) => `Arrêté à la passe ${number(pass)} en route vers la passe ${number(target)}.`,
+    cannot: (pass, target) => `La partie ne peut pas atteindre la passe ${number(target)} : elle s’arrête à la passe ${number(pass)} (la fin de son lien, ou à l’arrêt sans touche à venir).`,
+  },
 
   emptyFile: 'Le fichier ne contient ni heure, ni passes, ni touches : il se joue comme un nouveau démarrage sur l’heure du jour.',
   beyondReach: (passes) =>

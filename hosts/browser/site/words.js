@@ -93,6 +93,24 @@ export const english = {
     close: 'Close',
     screenLabel: "gravbox's screen: the bodies in their square world, the heading gauges and the switch panel",
     linkLabel: 'Link to this moment of the run',
+    timelineTitle: 'Back and forth',
+    pause: 'Pause',
+    pauseTitle: 'hold the run at this pass (the page\'s pause, not the program\'s h)',
+    run: 'Run',
+    back1: '1 pass back',
+    on1: '1 pass on',
+    backN: 'the step\'s passes back',
+    onN: 'the step\'s passes on',
+    step: 'Step',
+    stepTitle: 'passes a step of ◀◀ and ▶▶',
+    toPass: 'To pass',
+    toPassTitle: 'the pass to go to',
+    go: 'Go',
+    goTitle: 'go to that pass',
+    progress: 'Passes run on the way',
+    helpPause: 'holds the run at the pass on the screen (the page\'s pause, not the program\'s h), and Run goes on from there; a key typed while paused runs the pass that takes it, and typed after going back it starts a new run from there, without the old run\'s later keys',
+    helpSteps: 'one pass back or on, or the passes in Step; the screen is then what gravbox-replay --passes shows of the same run',
+    helpToPass: 'any pass the run has been at or can reach, with Go or Enter in the box; a long way shows its progress, and Cancel stops it where it has got to; after x the run can still go back',
   },
 
   // The command table's meanings, as the module's own table has them.
@@ -124,8 +142,13 @@ export const english = {
   fileRefused: (why) => `This run file cannot be run: ${why}`,
   notLoaded: (why) => `gravbox could not load: ${why}; reload the page`,
   stopped: (why) => `gravbox: the program stopped (${why}); start it again`,
-  linkTooLong: (room, name) => `the link is too long: at most ${room} bytes of ${name}`,
+  linkTooLong: (room, name) => `the link is too long: at most ${room} bytes of ${name ?? 'an unknown parameter'}`,
   fileTooLong: (room) => `the file is too long: at most ${room} bytes`,
+  // Open run, of a file it does not read: one too large, known from its size, or one the browser cannot read.
+  fileTooLarge: (size, room) =>
+    `This run file cannot be run: it has ${number(size)} bytes, and a run file may have at most ${number(room)}`,
+  fileUnreadable: (why) => `This run file cannot be read (${why}): choose it again`,
+  nothingRead: 'the browser gave none of its bytes',
 
   // The module's refusals, by kind; a value the module quotes comes quoted.
   refusals: {
@@ -198,6 +221,15 @@ export const english = {
 
   // Go on, when the run it goes on with is halted.
   goneOnHalted: 'Gone on past the hold, but the run is halted: h resumes it.',
+
+  // Pause and going back and forth (timeline.js).
+  timeline: {
+    runTitle: 'run on from this pass',
+    paused: (pass) => `Paused at pass ${pass}: step back or on, go to a pass, or Run. A key typed here starts a new run from this pass.`,
+    going: (target, done, total) => `Going to pass ${target}: ${done} of ${total} passes`,
+    stopped: (pass, target) => `Stopped at pass ${pass} on the way to pass ${target}.`,
+    cannot: (pass, target) => `The run cannot reach pass ${target}: it stops at pass ${pass} (the end of its link, or halted with no key to come).`,
+  },
 
   // What Open run does with a file; each is said after the hold or start.
   emptyFile: 'The file holds no time, passes or keys: it runs as a fresh start-up on the time of day.',
