@@ -484,10 +484,10 @@ describe('the status line\'s box', () => {
   test('Start again while commands wait for their passes: the new run never says what the old run\'s keys did', async () => {
     const page = await openPage('?time=3000');
     await started(page);
-    await page.selectOption('#pace', '10');
+    await page.selectOption('#pace', '60');
     await page.click('#again');
     await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) >= 5);
-    // Thirty commands, at the slowest pace, then Start again, all in one task: none has been said yet.
+    // Thirty commands, at a slow pace, then Start again, all in one task: none has been said yet.
     const at = await page.evaluate(() => {
       const screen = document.getElementById('screen');
       for (let i = 0; i < 30; ++i) screen.dispatchEvent(new KeyboardEvent('keydown', { key: 'g', code: 'KeyG', bubbles: true }));
