@@ -1,12 +1,13 @@
 // gravbox in a web page: loads the WebAssembly module, starts a run (a
 // link's, a run file's, or a fresh start-up) and gives it the keys typed on
 // the page or pressed in its legend. Each job has a file of its own:
-// program.js the module's face, runner.js the passes and frames, pace.js
-// their pace, display.js the screen's size, screen_buttons.js clicks on the
-// panel, legend.js the legend and the status line, links.js links and run
-// files, page_parameters.js the link's words for the page, pictures.js Save
-// picture and Save GIF (gif_maker.js its Worker), share.js Share and the QR
-// code, keys.js the translation of keydowns.
+// program.js the module's face, runner.js the passes and frames, slices.js
+// the unpaced passes between the frames, pace.js their pace, display.js the
+// screen's size, screen_buttons.js clicks on the panel, legend.js the legend
+// and the status line, links.js links and run files, page_parameters.js the
+// link's words for the page, pictures.js Save picture and Save GIF
+// (gif_maker.js its Worker), share.js Share and the QR code, keys.js the
+// translation of keydowns.
 import { createDisplay } from './display.js';
 import { programKey } from './keys.js';
 import { createLegend } from './legend.js';

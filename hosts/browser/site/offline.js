@@ -7,7 +7,7 @@ const cacheName = 'gravbox';
 const siteFiles = [
   './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'legend.js', 'links.js', 'keys.js', 'gravbox.css',
   'pictures.js', 'gif_maker.js', 'share.js', 'qrcode.js',
-  'pace.js', 'page_parameters.js', 'display.js', 'screen_buttons.js',
+  'pace.js', 'page_parameters.js', 'display.js', 'screen_buttons.js', 'slices.js',
   'gravbox.wasm', 'gravbox.webmanifest',
   'icons/gravbox-16.png', 'icons/gravbox-32.png', 'icons/gravbox-48.png', 'icons/gravbox-64.png',
   'icons/gravbox-128.png', 'icons/gravbox-256.png',
