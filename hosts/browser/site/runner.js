@@ -15,7 +15,9 @@ const counterMilliseconds = 100;
 // `pace` is pace.js's; `presented(rgba, first, end)` hears which rows of the
 // screen went on the canvas.
 export function createRunner({ canvas, pace, passCounter, show, stop, presented = () => {} }) {
-  const context = canvas.getContext('2d', { alpha: false });
+  // Kept in memory, not on the graphics processor: its pixels come from the
+  // module every frame, and the tests read them back.
+  const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
   context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
   let program = null;
