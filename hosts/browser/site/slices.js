@@ -2,10 +2,12 @@
 // come between them. A slice ends by the time the next animation frame is
 // due, and once that time has come no slice follows until the frame has: an
 // engine may otherwise put its frames off while the slices chain on (Firefox
-// drew one frame where it could draw five or six).
+// drew one frame where it could draw five or six). Each slice posts the next
+// to the window itself: a MessageChannel's message costs WebKit more.
 
 // The longest slice: what a key waits at most for its handler.
-const sliceMilliseconds = 8;
+const sliceMilliseconds = 4;
+const sliceMessage = 'gravbox: the next slice';
 // Frame times kept for the interval between frames: their gaps' median
 // passes over a frame dropped now and then.
 const framesKept = 9;
@@ -13,7 +15,6 @@ const framesKept = 9;
 // `slice(end)` runs passes until performance.now() reaches `end`; it returns
 // false when there is nothing to run (then the slices stop until start()).
 export function createSlices(slice) {
-  const channel = new MessageChannel();
   let posted = false;
   let lastFrame = -Infinity;  // performance.now() at the last frame's callback
   let interval = 1000 / 60;   // between frames, in ms
@@ -24,15 +25,16 @@ export function createSlices(slice) {
   function post() {
     if (posted) return;
     posted = true;
-    channel.port2.postMessage(null);
+    window.postMessage(sliceMessage, '*');
   }
-  channel.port1.onmessage = () => {
+  window.addEventListener('message', (event) => {
+    if (event.source !== window || event.data !== sliceMessage) return;
     posted = false;
     const now = performance.now();
     const due = lastFrame + interval;
     if (now >= due) return;  // the frame's turn: it starts the slices again
     if (slice(Math.min(due, now + sliceMilliseconds))) post();
-  };
+  });
 
   // The median gap between the frames' own times (vsync, where the engine gives it).
   function measure(frameTime) {
