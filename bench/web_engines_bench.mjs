@@ -8,7 +8,9 @@
 // driver is stamped by each engine at another point (Firefox at dispatch, after
 // the slice under way), and the drivers' clocks are not the page's.
 //   node bench/web_engines_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES [ROUNDS]
-// GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default).
+// GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default);
+// GRAVBOX_WINDOW=WIDTHxHEIGHT sets the window's inner size (1000x700, where
+// the screen is drawn enlarged and smoothed down to its room).
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -25,6 +27,7 @@ const rounds = Number(roundsText);
 const engines = (process.env.GRAVBOX_ENGINES ?? engineNames.join(',')).split(',');
 const seconds = 2;
 const keysPerRound = 40;
+const [width, height] = (process.env.GRAVBOX_WINDOW ?? '1000x700').split('x').map(Number);
 // The Worker that sends the keys: the moment it sends each, on the epoch's clock.
 const keySender = 'onmessage = ({ data: delay }) => setTimeout(() => postMessage(performance.timeOrigin + performance.now()), delay);\n';
 
@@ -114,7 +117,7 @@ for (let round = 0; round < rounds; ++round) {
   for (const engine of engines) {
     const r = results[engine];
     r.natives.push(nativeRate());
-    const page = await browsers[engine].open(`${server.origin}/?time=43200`);
+    const page = await browsers[engine].open(`${server.origin}/?time=43200`, { width, height });
     await page.waitFor(() => /\d/.test(document.getElementById('passes').textContent), null, { what: 'the first pass' });
     await wait(500);
     const { rate, frames } = await pageRate(page);
@@ -140,7 +143,7 @@ const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 console.log(`== The page in three engines, unpaced (${rounds} rounds in turns, ${seconds} s each, ${keysPerRound} keys a ` +
-            `round; load average ${load.toFixed(1)} at the start; ratios of best turns, then turn by turn)`);
+            `round; window ${width} x ${height}; load average ${load.toFixed(1)} at the start; ratios of best turns, then turn by turn)`);
 for (const engine of engines) {
   const r = results[engine];
   const ratio = (a, b) => `${(best(a) / best(b)).toFixed(2)} (${range(perTurn(a, b))})`;

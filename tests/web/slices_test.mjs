@@ -45,15 +45,16 @@ function recorded({ runs = () => true } = {}) {
   return { scheduler, slices, window };
 }
 
-// Frames `gaps` ms apart on the clock, the slices started after each; the
-// last frame's time. Until a second frame, the scheduler knows no rate.
-function frames(scheduler, gaps) {
+// Frames `gaps` ms apart on the clock, the slices started after each, each
+// frame's callbacks `late` ms after its own time; the last frame's time.
+// Until a second frame, the scheduler knows no rate.
+function frames(scheduler, gaps, late = 0) {
   let at = now;
   for (const [i, gap] of gaps.entries()) {
     at += gap;
-    assert.ok(i < 2 || now <= at + 1e-6, `the slices ran ${now - at} ms into frame ${i}`);
-    now = at;
-    scheduler.frame(now);
+    assert.ok(i < 2 || now <= at + late + 1e-6, `the slices ran ${now - at} ms into frame ${i}`);
+    now = at + late;
+    scheduler.frame(at);
     scheduler.start();
     run();
   }
@@ -61,14 +62,16 @@ function frames(scheduler, gaps) {
 }
 
 test('the slices fill the time to the next frame, 4 ms at most each, and stop until it comes', () => {
-  for (const [rate, gaps] of [['60 Hz', Array(9).fill(1000 / 60)], ['120 Hz', Array(9).fill(1000 / 120)],
-                              ['60 Hz, a frame dropped', [...Array(4).fill(1000 / 60), 2000 / 60, ...Array(4).fill(1000 / 60)]]]) {
+  const sixty = Array(9).fill(1000 / 60);
+  for (const [rate, gaps, late = 0] of [['60 Hz', sixty], ['120 Hz', Array(9).fill(1000 / 120)],
+                                        ['60 Hz, a frame dropped', [...sixty.slice(4), 2000 / 60, ...sixty.slice(4)]],
+                                        ['60 Hz, callbacks 5 ms late', sixty, 5]]) {
     const { scheduler, slices } = recorded();
     const interval = rate.startsWith('120') ? 1000 / 120 : 1000 / 60;
-    const last = frames(scheduler, gaps);
+    const last = frames(scheduler, gaps, late);
     const since = slices.filter(([start]) => start >= last);
     assert.ok(since.length > 1, `${rate}: slices after the last frame`);
-    assert.equal(since[0][0], last, `${rate}: the first slice starts with the frame`);
+    assert.equal(since[0][0], last + late, `${rate}: the first slice starts with the frame's callbacks`);
     for (let i = 1; i < since.length; ++i) assert.equal(since[i][0], since[i - 1][1], `${rate}: slices back to back`);
     assert.ok(since.every(([start, end]) => end - start <= 4), `${rate}: a slice longer than 4 ms`);
     assert.ok(Math.abs(since.at(-1)[1] - (last + interval)) < 1e-6, `${rate}: the last slice ends ${since.at(-1)[1] - last} ms after the frame`);

@@ -16,7 +16,7 @@ const framesKept = 9;
 // false when there is nothing to run (then the slices stop until start()).
 export function createSlices(slice) {
   let posted = false;
-  let lastFrame = -Infinity;  // performance.now() at the last frame's callback
+  let lastFrame = -Infinity;  // the last frame's own time
   let interval = 1000 / 60;   // between frames, in ms
   const times = new Float64Array(framesKept).fill(NaN);  // the frames' own times, a ring
   const gaps = new Float64Array(framesKept - 1);
@@ -52,10 +52,13 @@ export function createSlices(slice) {
   }
 
   return {
-    // Every animation frame, with its time as requestAnimationFrame gives it.
+    // Every animation frame, with its time as requestAnimationFrame gives it:
+    // the next is due an interval after that, however late this one's
+    // callbacks run (unless it gives a time out of reach).
     frame(frameTime) {
-      lastFrame = performance.now();
+      const now = performance.now();
       measure(frameTime);
+      lastFrame = frameTime <= now && now - frameTime < interval ? frameTime : now;
     },
     // Slices from now on, until the next frame is due.
     start: post,
