@@ -3,10 +3,12 @@
 // page and of the module alone in one long call, both against the native
 // headless loop with SSE2's four lanes run just before; the frames a second
 // the page draws meanwhile; and the time from a key reaching the page to the
-// frame that shows it. Each key is dispatched in the page by a timer and timed
-// by the page's own clock from the moment the timer was due: a key from a
-// driver is stamped by each engine at another point (Firefox at dispatch, after
-// the slice under way), and the drivers' clocks are not the page's.
+// frame that shows it. Each key is sent by a Worker beside the page, dispatched
+// in the page as its message arrives, and timed from its sending on the
+// page's own clocks: a key from a driver is stamped by each engine at another
+// point (Firefox at dispatch, after the slice under way), and the drivers'
+// clocks are not the page's. A timer of the page's own would wait behind the
+// slices longer than a key does in Chromium.
 //   node bench/web_engines_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES [ROUNDS]
 // GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default);
 // GRAVBOX_WINDOW=WIDTHxHEIGHT sets the window's inner size (1000x700, where
@@ -109,6 +111,7 @@ function keyLatencies(page, count) {
     return latencies;
   }, count);
 }
+
 const results = Object.fromEntries(engines.map((e) => [e, { pages: [], modules: [], natives: [], frames: [], keys: [] }]));
 const load = loadavg()[0];
 const browsers = {};
