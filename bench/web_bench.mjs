@@ -183,7 +183,7 @@ const phases = await passPhases();
 const k = (v) => `${Math.round(v / 1000)}k`;
 const turns = (values) => `turns: ${values.map(k).join(' ')}`;
 const version = readFileSync('/proc/version', 'utf8').split(' ')[2];
-const slice = readFileSync(path.join(site, 'runner.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
+const slice = readFileSync(path.join(site, 'slices.js'), 'utf8').match(/sliceMilliseconds = (\d+(\.\d+)?)/)?.[1];
 // This machine's cores are shared with others: one core runs the same
 // passes up to 1.7 times slower than another, and that moves from second to
 // second. A rate's best turn is the one that ran undisturbed, so a ratio is

@@ -122,14 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ParsedOptions first = parse(args, keyText);
   if (first.help) return 0;
-  if (first.error != ValueProblem::none) {
+  if (first.error != gravbox::ValueProblem::none) {
     checkOneLine(first.message, args);
     return 0;
   }
   // The file's keys are the options' own now: printed inline, they need no file.
   const std::vector<std::string> printed = optionArguments(first.options);
   const ParsedOptions again = parse(printed, "");
-  if (again.error != ValueProblem::none) fault(("printed back, rejected: " + again.message).c_str(), printed);
+  if (again.error != gravbox::ValueProblem::none) fault(("printed back, rejected: " + again.message).c_str(), printed);
   if (!sameOptions(first.options, again.options)) fault("printed back to another run", printed);
   return 0;
 }

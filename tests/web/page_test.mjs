@@ -486,7 +486,11 @@ describe('the status line\'s box', () => {
     await started(page);
     await page.selectOption('#pace', '60');
     await page.click('#again');
-    await page.waitForFunction(() => Number(document.getElementById('passes').textContent.replace(/\D/g, '')) >= 5);
+    // The new run's own count: the old run, unpaced until now, showed far more.
+    await page.waitForFunction(() => {
+      const shown = Number(document.getElementById('passes').textContent.replace(/\D/g, ''));
+      return shown >= 5 && shown < 200;
+    });
     // Thirty commands, at a slow pace, then Start again, all in one task: none has been said yet.
     const at = await page.evaluate(() => {
       const screen = document.getElementById('screen');

@@ -17,7 +17,10 @@ const wellFilled = 0.9;
 const fullScreenFilled = 0.995;
 
 export function createDisplay({ stage, canvas, shown }) {
-  const context = shown.getContext('2d', { alpha: false });
+  // In memory, as #screen is: drawn from it every frame, an accelerated
+  // canvas costs WebKit an upload and a flush each time (on software GL, a
+  // fifth of its main thread).
+  const context = shown.getContext('2d', { alpha: false, willReadFrequently: true });
   let mode = 'whole';
   let factor = 1;       // smooth: the whole factor #shown is drawn at
   let pixels = null;    // the last screen presented, RGBA, as 32-bit words

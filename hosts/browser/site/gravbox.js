@@ -1,15 +1,16 @@
 // gravbox in a web page: loads the WebAssembly module, starts a run (a
 // link's, a run file's, or a fresh start-up) and gives it the keys typed on
 // the page or pressed in its legend. Each job has a file of its own:
-// program.js the module's face, runner.js the passes and frames, pace.js
-// their pace, timeline.js Pause and going back and forth, display.js the screen's size, screen_buttons.js clicks on the
-// panel, legend.js the legend and the status line, links.js links and run
-// files, pictures.js Save picture and Save GIF (gif_maker.js its Worker),
-// share.js Share and the QR code, keys.js the translation of keydowns,
-// help.js the help, settings.js where keys act, describe.js the world in
-// words, words.js and words-LANG.js the page's words, language.js which of
-// them, i18n.js the page worded, embed.js the embed form, page_parameters.js
-// the link's parameters that are the page's.
+// program.js the module's face, runner.js the passes and frames, slices.js
+// the unpaced passes between the frames, pace.js their pace, timeline.js
+// Pause and going back and forth, display.js the screen's size,
+// screen_buttons.js clicks on the panel, legend.js the legend and the status
+// line, links.js links and run files, pictures.js Save picture and Save GIF
+// (gif_maker.js its Worker), share.js Share and the QR code, keys.js the
+// translation of keydowns, help.js the help, settings.js where keys act,
+// describe.js the world in words, words.js and words-LANG.js the page's
+// words, language.js which of them, i18n.js the page worded, embed.js the
+// embed form, page_parameters.js the link's parameters that are the page's.
 import { describeWorld } from './describe.js';
 import { createDisplay } from './display.js';
 import { embedIfAsked } from './embed.js';

@@ -8,7 +8,7 @@ const siteFiles = [
   './', 'index.html', 'gravbox.js', 'program.js', 'runner.js', 'timeline.js', 'legend.js', 'links.js', 'keys.js', 'help.js',
   'settings.js', 'page_parameters.js', 'i18n.js', 'language.js', 'embed.js', 'describe.js',
   'words.js', 'words-de.js', 'words-fr.js', 'words-es.js', 'gravbox.css',
-  'pictures.js', 'gif_maker.js', 'share.js', 'qrcode.js', 'pace.js', 'display.js', 'screen_buttons.js',
+  'pictures.js', 'gif_maker.js', 'share.js', 'qrcode.js', 'pace.js', 'display.js', 'screen_buttons.js', 'slices.js',
   'gravbox.wasm', 'gravbox.webmanifest',
   'icons/gravbox-16.png', 'icons/gravbox-32.png', 'icons/gravbox-48.png', 'icons/gravbox-64.png',
   'icons/gravbox-128.png', 'icons/gravbox-256.png', 'icons/gravbox-512.png', 'icons/gravbox-maskable-512.png',

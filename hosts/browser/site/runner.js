@@ -4,9 +4,8 @@
 // run reaches the pass it holds at as fast as the page allows, whatever the
 // pace: the pace governs what follows.
 import { screenHeight, screenWidth } from './program.js';
+import { createSlices } from './slices.js';
 
-// Unpaced passes run in slices this long, so the page stays responsive.
-const sliceMilliseconds = 8;
 const passesPerTimeCheck = 256;
 const counterMilliseconds = 100;
 
@@ -17,13 +16,14 @@ const counterMilliseconds = 100;
 // screen went on the canvas; `countText(pass)` words the pass counter.
 export function createRunner({ canvas, pace, passCounter, show, stop, presented = () => {},
                                countText = (pass) => `pass ${pass}` }) {
-  const context = canvas.getContext('2d', { alpha: false });
+  // Kept in memory, not on the graphics processor: its pixels come from the
+  // module every frame, and the tests read them back.
+  const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
   context.fillRect(0, 0, screenWidth, screenHeight);  // black until the program draws
 
   let program = null;
   let generation = 0;          // which run the animation frames belong to
   let awake = false;           // a loop of frames is going for this run
-  let slicing = false;         // a slice is on its way
   let image = null;            // the canvas's pixels in the module's memory
   let counterShownAt = -Infinity;
   let holding = false;         // held at the start, until Go on or a key
@@ -71,30 +71,22 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     return true;
   }
 
-  // Unpaced: slices of passes one after the other, each a task of its own so
-  // that keys and frames come between them.
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    slicing = false;
-    if (!unpaced() || hidden() || paused || stopped() || program.asleep()) return;
-    const end = performance.now() + sliceMilliseconds;
+  // Unpaced: slices of passes between the frames (slices.js).
+  const slices = createSlices((end) => {
+    if (!unpaced() || hidden() || paused || stopped() || program.asleep()) return false;
     while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
-    slice();
-  };
-  function slice() {
-    if (slicing) return;
-    slicing = true;
-    channel.port2.postMessage(null);
-  }
+    return true;
+  });
 
   // One loop of frames per run, which ends while the program waits for a key
   // and starts again with it: a run started again leaves the old loop behind.
-  function frame(run) {
+  function frame(run, frameTime) {
     if (run !== generation) return;
     if (hidden()) {
       awake = false;
       return;
     }
+    slices.frame(frameTime);
     if (!holding && !paused && !unpaced() && !stopped()) {
       const due = pace.due(performance.now());
       if (due > 0) program.run(due);
@@ -106,15 +98,15 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       awake = false;
       return;
     }
-    if (unpaced()) slice();
-    requestAnimationFrame(() => frame(run));
+    if (unpaced()) slices.start();
+    requestAnimationFrame((time) => frame(run, time));
   }
   function wake() {
     if (awake || !program) return;
     awake = true;
     pace.restart();  // asleep, no pass was due
     const run = generation;
-    requestAnimationFrame(() => frame(run));
+    requestAnimationFrame((time) => frame(run, time));
   }
   pace.onChange(wake);
 
