@@ -55,6 +55,8 @@ export async function openPage(browser, site, query = '', viewport = { width: 10
 // What the status line shows (to a screen reader it may add the description,
 // #aside), the pass counter's number, and the screen's 640 x 480 pixels, RGBA.
 export const line = (page) => page.locator('#said').textContent();
+// The first pass counted: the module is loaded and its run has begun.
+export const started = (page) => page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
 export const passes = async (page) => Number((await page.locator('#passes').textContent()).replace(/\D/g, '') || 0);
 
 export async function canvasPixels(page) {

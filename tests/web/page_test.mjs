@@ -17,7 +17,7 @@ import path from 'node:path';
 import { openTab } from './chromium_tabs.mjs';
 import { keysLayout } from './layout_probe.mjs';
 import {
-  canvasPixels, launchChromium, line, openPage as openSitePage, origin, passes, waitForLine, waitLimit,
+  canvasPixels, launchChromium, line, openPage as openSitePage, origin, passes, started, waitForLine, waitLimit,
 } from './page_session.mjs';
 import { startServer } from './site_server.mjs';
 import { decodePng } from './png.mjs';
@@ -316,7 +316,6 @@ const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile:
 const legendKeys = 'gtcfesphx';
 const pressed = (page) => page.evaluate(() => Object.fromEntries(
   [...document.querySelectorAll('#keys button[aria-pressed]')].map((b) => [b.dataset.key, b.getAttribute('aria-pressed')])));
-const started = (page) => page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
 const exactLine = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
 
 describe('the legend on a phone', () => {

@@ -8,7 +8,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { canvasPixels, launchChromium, openPage as openSitePage, passes, waitForLine } from './page_session.mjs';
+import {
+  canvasPixels, launchChromium, openPage as openSitePage, passes, started, waitForLine,
+} from './page_session.mjs';
 import { decodePng } from './png.mjs';
 import { assertSamePixels, replayPicture as replayPictureIn } from './pictures.mjs';
 
@@ -26,7 +28,6 @@ after(async () => browser?.close());
 
 const openPage = (query, viewport, options) => openSitePage(browser, site, query, viewport, options);
 const replayPicture = (args) => replayPictureIn(replay, scratch, args);
-const started = (page) => page.waitForFunction(() => /\d/.test(document.getElementById('passes').textContent));
 
 async function copiedLink(page) {
   await page.evaluate(() => { document.getElementById('link').value = ''; });
