@@ -38,8 +38,8 @@ struct Avx2 {
 
 }  // namespace
 
-void drawDotsInAvx2Lanes(float highX, float highY, std::uint8_t trailColour, int colourStep) {
-  dot_lanes::drawDots<Avx2>(highX, highY, trailColour, colourStep);
+void drawDotsInAvx2Lanes(int last, float highX, float highY, std::uint8_t trailColour, int colourStep) {
+  dot_lanes::drawDots<Avx2>(last, highX, highY, trailColour, colourStep);
 }
 
 }  // namespace gravbox

@@ -89,8 +89,7 @@ template <class L>
 }
 
 template <class L>
-void drawDots(float highX, float highY, std::uint8_t trailColour, int colourStep) {
-  const int last = lastBodyIndex();
+void drawDots(int last, float highX, float highY, std::uint8_t trailColour, int colourStep) {
   const Window<L> w{L::broadcast(visibleWindowInset), L::broadcast(highX), L::broadcast(highY)};
   const std::uint8_t* const colours = bodyColours.of[colourStep];
   PixelStore pixels;

@@ -43,8 +43,8 @@ struct Sse2 {
 
 }  // namespace
 
-void drawDotsInSse2Lanes(float highX, float highY, std::uint8_t trailColour, int colourStep) {
-  dot_lanes::drawDots<Sse2>(highX, highY, trailColour, colourStep);
+void drawDotsInSse2Lanes(int last, float highX, float highY, std::uint8_t trailColour, int colourStep) {
+  dot_lanes::drawDots<Sse2>(last, highX, highY, trailColour, colourStep);
 }
 
 }  // namespace gravbox

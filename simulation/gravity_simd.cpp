@@ -34,12 +34,13 @@ LaneSet detectLanes() {
   return LaneSet::none;
 }
 
-LaneSet& lanesInUse() {
-  static LaneSet lanes = detectLanes();
-  return lanes;
-}
-
 }  // namespace
+
+LaneSet lane_choice::choose() {
+  inUse = detectLanes();
+  chosen = true;
+  return inUse;
+}
 
 bool laneSetRunsHere(LaneSet lanes) { return processorRuns(lanes); }
 
@@ -50,13 +51,14 @@ const char* laneSetName(LaneSet lanes) {
   return k < 4 ? laneSetNames[k] : "unknown";
 }
 
-void useLaneSet(LaneSet lanes) { lanesInUse() = lanes; }
-
-LaneSet laneSetInUse() { return lanesInUse(); }
+void useLaneSet(LaneSet lanes) {
+  lane_choice::inUse = lanes;
+  lane_choice::chosen = true;
+}
 
 // Off x86-64 no lanes take the parameters.
 int settleInLanes([[maybe_unused]] int last, [[maybe_unused]] bool friction) {
-  switch (lanesInUse()) {
+  switch (laneSetInUse()) {
 #if defined(__x86_64__)
     case LaneSet::avx512: return settleInAvx512Lanes(last, friction);
     case LaneSet::avx2: return settleInAvx2Lanes(last, friction);

@@ -22,7 +22,19 @@ LaneSet bestLaneSet();
 bool laneSetRunsHere(LaneSet lanes);
 void useLaneSet(LaneSet lanes);
 const char* laneSetName(LaneSet lanes);  // plain, sse2, avx2, avx512
-LaneSet laneSetInUse();
+
+// The set in use, read inline by the passes: a call for it cost the draw
+// pass more than a tenth of its time. Chosen at the first read.
+namespace lane_choice {
+inline LaneSet inUse = LaneSet::none;
+inline bool chosen = false;
+LaneSet choose();  // the widest, from now on
+}  // namespace lane_choice
+inline LaneSet laneSetInUse() {
+  if (lane_choice::chosen) [[likely]]
+    return lane_choice::inUse;
+  return lane_choice::choose();
+}
 
 // Settles bodies 0 up to the first captured one and returns that body, or
 // last + 1 when none is; their velocities are written, nothing else is. With

@@ -94,13 +94,20 @@ struct WindowBounds {
   }
 };
 
-std::uint8_t trailDotColour() { return static_cast<std::uint8_t>(roundToInt(showTrails) & 15); }
+// roundToInt for a float: one instruction where it lies well inside the
+// range, roundToInt itself (with its overflow fault) anywhere else.
+int roundFloatToInt(float v) {
+  if (v > -32768.5F && v < 32767.5F) [[likely]]
+    return static_cast<int>(nearestPixel(v));
+  return roundToInt(v);
+}
+
+std::uint8_t trailDotColour() { return static_cast<std::uint8_t>(roundFloatToInt(showTrails) & 15); }
 
 // The draw pass with each pixel set inline and the screen's bookkeeping
 // gathered once for the whole pass. The loop calls nothing, so that its
 // bounds stay in registers.
-void drawInline(WindowBounds window, int colourStep) {
-  const int last = lastBodyIndex();
+void drawInline(int last, WindowBounds window, int colourStep) {
   const std::uint8_t trailColour = trailDotColour();
   PixelStore pixels;
   for (int i = 0; i <= last; ++i) {
@@ -139,9 +146,10 @@ void drawPass() {
     return;
   }
   const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
-  if (!dotsInLanes || !drawDotsInLanes(window.highX, window.highY, trailDotColour(), colourStep))
-    drawInline(window, colourStep);
-  if (showGauges == 1.0F) redrawGauges(0, lastBodyIndex());
+  const int last = roundFloatToInt(lastBody);          // lastBodyIndex(), once
+  if (!dotsInLanes || !drawDotsInLanes(last, window.highX, window.highY, trailDotColour(), colourStep))
+    drawInline(last, window, colourStep);
+  if (showGauges == 1.0F) redrawGauges(0, last);
 }
 
 void plainDrawPass() { drawPassWith(drawGauge); }

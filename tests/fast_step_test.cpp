@@ -17,6 +17,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "lane_sets.h"
+#include "platform/faults.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "platform/random.h"
@@ -178,13 +179,30 @@ TEST_P(FastStepLanes, StopAtTheFirstCapturedBody) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLaneSet, FastStepLanes, ::testing::ValuesIn(allLaneSets()),
                          [](const auto& info) { return std::string(laneSetName(info.param)); });
+// The draw pass beside the plain pass, both from the state as it stands:
+// every pixel, row mark, the screen's flag, the watched areas and the first
+// fault as the plain pass leaves them. Whether the pass changed a pixel.
+bool drawsAsThePlainPass() {
+  static PlatformState before;
+  static PlatformState plain;
+  before = platformState;
+  plainDrawPass();
+  plain = platformState;
+  platformState = before;
+  drawPass();
+  EXPECT_EQ(std::memcmp(plain.screen.pixels, screen.pixels, sizeof screen.pixels), 0);
+  EXPECT_EQ(std::memcmp(plain.screen.rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
+  EXPECT_EQ(plain.screen.changed, screen.changed);
+  EXPECT_EQ(plain.screen.watch.intact, screen.watch.intact);
+  EXPECT_EQ(plain.faults.first, pendingFault());
+  return std::memcmp(before.screen.pixels, screen.pixels, sizeof screen.pixels) != 0;
+}
+
 // The draw pass with gauges off sets its dots through lanes: every pixel, row
 // mark, the screen's flag and the watched areas as the plain pass leaves them,
 // over dots on the window's edges and just off them, on ties, not numbers,
 // on one another's pixels and on pixels already in their colour.
 TEST_F(FastStep, TheDrawPassLeavesTheSameScreenWithEveryLaneSet) {
-  static PlatformState before;
-  static PlatformState plain;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const float edges[] = {24.0F, 455.0F, 23.99F, 455.01F, 100.5F, 101.5F, 23.5F, 454.5F, -0.5F, nan, inf, -1e30F};
@@ -231,19 +249,40 @@ TEST_F(FastStep, TheDrawPassLeavesTheSameScreenWithEveryLaneSet) {
         for (bool& mark : screen.rowChanged) mark = false;
         screen.changed = false;
 
-        before = platformState;
-        plainDrawPass();
-        plain = platformState;
-        platformState = before;
-        drawPass();
-        EXPECT_EQ(std::memcmp(plain.screen.pixels, screen.pixels, sizeof screen.pixels), 0);
-        EXPECT_EQ(std::memcmp(plain.screen.rowChanged, screen.rowChanged, sizeof screen.rowChanged), 0);
-        EXPECT_EQ(plain.screen.changed, screen.changed);
-        EXPECT_EQ(plain.screen.watch.intact, screen.watch.intact);
-        drawnDots += std::memcmp(before.screen.pixels, screen.pixels, sizeof screen.pixels) != 0;
+        drawnDots += drawsAsThePlainPass();
       }
   }
   EXPECT_GT(drawnDots, 100);  // the passes really drew
+}
+
+// The pass rounds the body count and the trail colour as roundToInt does,
+// through the range's ends, ties and overflows (which record the same fault).
+TEST_F(FastStep, TheDrawPassRoundsTheBodyCountAndTheTrailColourAsThePlainPass) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float lastBody, showTrails;
+  } cases[] = {
+      {2.5F, 1.0F},     {3.5F, 1.5F},      {13.5F, 2.5F},     {-0.5F, 1.0F}, {7.0F, -32768.5F},
+      {7.0F, 32767.5F}, {7.0F, -32769.0F}, {7.0F, 32768.0F},  {7.0F, nan},   {7.0F, -1e9F},
+      {nan, 1.0F},      {-1e9F, 1.0F},     {-32768.5F, 1.0F}, {7.0F, -0.5F},
+  };
+  for (const LaneSet lanes : laneSetsHere()) {
+    useLaneSet(lanes);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "lanes " << laneSetName(lanes) << ", lastBody " << c.lastBody
+                                      << ", showTrails " << c.showTrails);
+      prepareWorld(c.lastBody);
+      showTrails = c.showTrails;
+      for (int i = 0; i <= 14; ++i) {
+        bodies.x[i] = 30.0F + 25.0F * static_cast<float>(i);
+        bodies.y[i] = 40.0F + 20.0F * static_cast<float>(i);
+        bodies.prevX[i] = bodies.x[i] + 3.0F;
+        bodies.prevY[i] = bodies.y[i];
+      }
+      clearFaults();
+      drawsAsThePlainPass();
+    }
+  }
 }
 
 // Whole runs of the program through its main loop, keys and all.
