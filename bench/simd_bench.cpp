@@ -255,7 +255,7 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   static_assert(bench::GaugeFloor::passes == rounds, "the gauge floor's passes are the timed steps'");
   bench::GaugeFloor gaugeFloor(h);  // a run of its own, before the rounds
   enum { stepOff, stepOn, gravity, gravityFriction, gravityFloor, gravityFrictionFloor, placeAndDraw, place,
-         placeAndFloor, placeAndVectorFloor, move, gaugeFloorPass, figures };
+         placeAndFloor, placeAndVectorFloor, move, gaugeFloorPass, stepOffAndGaugeFloor, figures };
   double total[figures] = {};
   // The 16-lane floors, friction off and on, where the processor has AVX-512.
   const bool with16 = haveAvx512();
@@ -264,6 +264,14 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
     double t[figures];
     h.start();
     t[stepOff] = timed([](int) { simulationStep(); });
+    h.start();
+    // The gauge floor after each step with gauges off: what the floor costs
+    // where the redraw runs, sharing the caches with the rest of the step.
+    t[stepOffAndGaugeFloor] = timed([&](int k) {
+      simulationStep();
+      gaugeFloor.runPass(k);
+      benchmark::DoNotOptimize(bench::gaugeFloorPixels);
+    });
     h.start();
     showGauges = 1.0F;
     t[stepOn] = timed([](int) { simulationStep(); });
@@ -342,6 +350,7 @@ void BM_StepFiguresInTurns(benchmark::State& state) {
   state.counters["step_gauges_on_ns"] = mean(stepOn);
   state.counters["gauges_own_ns"] = mean(stepOn) - mean(stepOff);
   state.counters["gauge_floor_ns"] = mean(gaugeFloorPass);
+  state.counters["gauge_floor_in_step_ns"] = mean(stepOffAndGaugeFloor) - mean(stepOff);
   state.counters["gauge_pixels_per_pass"] = gaugeFloor.changesPerPass();
   benchmark::DoNotOptimize(gaugeFloor.outcome());
   state.counters["gravity_ns"] = mean(gravity);
