@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "instruments/gauge.h"
+#include "instruments/needle_ring.h"
 #include "platform/framebuffer.h"
 #include "platform/pixel_store.h"
 #include "platform/rounding.h"
@@ -26,6 +27,7 @@ namespace gravbox {
 GaugeCache gaugeCacheTables;
 
 void startGaugeCache() {
+  startNeedleRing();
   // All bytes 0 is an empty cache; a plain fill, as no copy of the tables
   // fits on every host's stack.
   static_assert(std::is_trivially_copyable_v<GaugeCache>);
@@ -201,41 +203,22 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   pixels.finish();
 }
 
-// When the latest step past an edge of end (dx, dy) does not hold the
-// direction: the one before it, else the neighbour a search finds, in place
-// of the older one; either becomes the latest. False when none holds it.
-[[gnu::noinline]] bool takeOtherStep(EndStep* steps, int dx, int dy, double vx, double vy, int side) {
-  if (steps[1].known && pointsInto(steps[1].sector, vx, vy)) {
-    std::swap(steps[0], steps[1]);
-    return true;
-  }
-  const NeighbourStep found = neighbourHolding(dx, dy, vx, vy, side);
-  if (found.sector == nullptr) return false;
-  steps[1] = steps[0];
-  steps[0] = {true, static_cast<signed char>(found.ox), static_cast<signed char>(found.oy), *found.sector,
-              needleMove(dx, dy, found.ox, found.oy)};
-  return true;
-}
-
 // The quick ways for a cell that the watch vouches for as showing gauge i's
 // shown drawing, with a direction that predictedLook would be certain of but
 // that has left the needle's sector, past its to edge when `pastTo`: the
-// needle moves to the neighbouring end pixel whose sector holds it, if there
-// is one. Only the pixels that one needle covers and the other does not
-// change: the old needle's go back to the face, the new one's take the
-// colour. Both needles' rows count as written, as wiping the one and drawing
-// the other leaves them.
-bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
+// needle moves to the next end along the ring that way, or the one after it,
+// whichever sector holds the direction. Only the pixels that one needle
+// covers and the other does not change: the old needle's go back to the
+// face, the new one's take the colour. Both needles' rows count as written,
+// as wiping the one and drawing the other leaves them.
+bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
+  const NeedleRing& ring = needleRingTables;
+  const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
+  const bool next = pointsInto(ring.sector[ways[0].to], vx, vy);
+  const RingMove& move = ways[next ? 0 : 1];
+  if (!next && !pointsInto(ring.sector[move.to], vx, vy)) return false;
   const std::uint64_t code = shown.code[i];
   const GaugeDrawing was = GaugeDrawing::of(code);
-  const int dx = was.endX - was.cx, dy = was.endY - was.cy;
-  // The end the direction went to past the same edge the last time, nearly
-  // always the one.
-  EndStep* steps = gaugeCacheTables.endSteps[dy + needleEndReach][dx + needleEndReach][pastTo ? 1 : 0];
-  if (!steps[0].known || !pointsInto(steps[0].sector, vx, vy)) [[unlikely]]
-    if (!takeOtherStep(steps, dx, dy, vx, vy, pastTo ? 1 : 0)) return false;
-  const EndStep& step = steps[0];
-  const NeedleMove& move = step.move;
   std::uint32_t rowsAfter = RowMarks::none;
   if (was.colour != gaugeFaceColour) {  // else the needle is not seen: nothing changes
     marks.add(i, move.rows);
@@ -252,17 +235,19 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
       pixels.changeAround(was.cx, was.cy, move.onScreen + move.wipedCount, move.litCount, colour, cell);
       pixels.finish();
     } else {
-      changeEach(was, move, colour);
+      changeEach(was, needleMove(was.endX - was.cx, was.endY - was.cy, move.ox, move.oy), colour);
     }
   }
-  // The end's offsets are fields of the code: the step moves them.
-  const std::uint64_t moved = GaugeDrawing::withEndMoved(code, step.ox, step.oy);
+  // The end's offsets are fields of the code: the move shifts them.
+  const std::uint64_t moved = GaugeDrawing::withEndMoved(code, move.ox, move.oy);
   rewatchArea(i, moved);
-  shown.fromX[i] = step.sector.fromX;
-  shown.fromY[i] = step.sector.fromY;
-  shown.toX[i] = step.sector.toX;
-  shown.toY[i] = step.sector.toY;
+  const NeedleSector& sector = ring.sector[move.to];
+  shown.fromX[i] = sector.fromX;
+  shown.fromY[i] = sector.fromY;
+  shown.toX[i] = sector.toX;
+  shown.toY[i] = sector.toY;
   shown.code[i] = moved;
+  shown.entry[i] = move.to;
   setRows(shown, i, rowsAfter);
   return true;
 }
@@ -278,8 +263,11 @@ void recordShownNeedle(ShownNeedles& shown, int i, const GaugeDrawing& drawing, 
   // The colour is taken as known only where working it out records no fault,
   // so that leaving it unworked skips none.
   if (!(std::fabs(bodyColour(i)) < static_cast<float>(roundToIntMax))) return;
-  if (!learnEndSector(offset->x, offset->y, dx, dy)) return;
-  showNeedle(shown, i, *endSector(dx, dy), drawing);
+  const NeedleRing& ring = needleRingTables;
+  const int e = ringEntry(ring, dx, dy);
+  if (e < 0 || !pointsInto(ring.sector[e], offset->x, offset->y)) return;
+  showNeedle(shown, i, ring.sector[e], drawing);
+  shown.entry[i] = static_cast<std::uint8_t>(e);
 }
 
 // Where the needle's end pixels are certain from the velocity's direction
@@ -314,7 +302,7 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
   const std::optional<std::uint64_t> watched = watchedDrawing(i);
   if (watched && *watched == shown.code[i]) {
     const double vx = bodies.vx[i], vy = bodies.vy[i];
-    if (predictable(vx, vy) && moveToNeighbour(shown, i, vx, vy, pastTo, false, marks)) return;
+    if (predictable(vx, vy) && moveAlongRing(shown, i, vx, vy, pastTo, false, marks)) return;
   }
   redrawFullLook(shown, i, watched, marks);
 }
@@ -507,7 +495,7 @@ void redrawGauges(int first, int last) {
     const bool pastToEdge = (pastTo & bit) != 0;
     if ((movers & bit) == 0)
       redrawOther(shown, i, pastToEdge, marks);
-    else if (!moveToNeighbour(shown, i, bodies.vx[i], bodies.vy[i], pastToEdge, alone, marks))
+    else if (!moveAlongRing(shown, i, bodies.vx[i], bodies.vy[i], pastToEdge, alone, marks))
       redrawFullLook(shown, i, shown.code[i], marks);
   }
   for (int i = std::max(first, watchedAreaSlots); i <= last; ++i) redrawFullLook(shown, i, std::nullopt, marks);
