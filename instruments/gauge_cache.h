@@ -15,9 +15,10 @@
 //    the same drawing again: no pixel changes, only the needle's rows are
 //    marked, as painting it again would mark them. Exact because the sector's
 //    edges keep the margin that makes a predicted end certain. The sector
-//    tests of a call come first, of all its gauges at once (two at a time
-//    with SSE2) and without a branch; only the gauges that leave their
-//    sector are then looked at one by one.
+//    tests of a call come first, of all its gauges at once, in the widest
+//    lanes the processor has (instruments/sector_tests.h) and without a
+//    branch; only the gauges that leave their sector are then looked at one
+//    by one.
 // 3. A move along the ring. A velocity in the sector of the next end or the
 //    one after it, past the edge of its sector that the direction crossed,
 //    moves the needle there (the next end's sector may be a sliver that a
@@ -58,12 +59,6 @@ void redrawGauges(int first, int last);
 
 // Body i's gauge alone.
 inline void redrawGauge(int i) { redrawGauges(i, i); }
-
-// Whether the sector tests take the gauges two at a time, with SSE2 where the
-// build has it (the default), or one by one; both give the same screens, and
-// the tests hold each. Like the gravity's lane set, the machine's choice, not
-// part of the program's state.
-void usePairedSectorTests(bool on);
 
 // --- Predicted ends -------------------------------------------------------
 

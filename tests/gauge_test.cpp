@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
@@ -19,6 +21,7 @@
 #include "platform/screen_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "state/program_state.h"
+#include "lane_sets.h"
 #include "screen_layout.h"
 #include "sim_world.h"
 
@@ -248,14 +251,15 @@ void redrawAllPassAfterPass() {
 // an outline, a cell watched with another drawing, velocities with no usable
 // direction, rows shown by the host, and another owner's watched area.
 TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
-  for (const bool paired : {true, false}) {
-    SCOPED_TRACE(paired ? "sector tests in pairs" : "sector tests one by one");
-    usePairedSectorTests(paired);
+  for (const LaneSet lanes : laneSetsHere()) {
+    SCOPED_TRACE(std::string("sector tests in lanes: ") + laneSetName(lanes));
+    useLaneSet(lanes);
     prepareWorld(14.0F);
     colorBodies = 1.0F;
     redrawAllPassAfterPass();
   }
-  usePairedSectorTests(true);
+  useLaneSet(bestLaneSet());
+  if (!laneSetRunsHere(LaneSet::avx512)) std::printf("%s\n", laneSetMissing(LaneSet::avx512).c_str());
 }
 
 // Every pixel of the screen against the grid worked out cell by cell: 4 x 4
