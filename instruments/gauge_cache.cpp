@@ -181,6 +181,9 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   shown.toX[i] = sector.toX;
   shown.toY[i] = sector.toY;
   shown.code[i] = drawing.code();
+  shown.centreAt[i] = drawing.cy * screenWidth + drawing.cx;
+  shown.colour[i] = static_cast<std::uint8_t>(drawing.colour);
+  shown.visible[i] = drawing.colour != gaugeFaceColour ? ~0U : 0U;
   shown.known |= 1U << static_cast<unsigned>(i);
   setRows(shown, i, RowMarks::ofNeedle(drawing));
 }
@@ -241,6 +244,39 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   shown.code[i] = moved;
   shown.entry[i] = move.to;
   setRows(shown, i, rowsAfter);
+  return true;
+}
+
+// moveAlongRing where no watched area but the gauges' own cells is intact,
+// with nothing worked out that the cache keeps already. The pixels need no
+// bookkeeping but their rows: the cell is the only area they lie in, and it
+// is watched again at once; the screen's flag comes with the rows' marks.
+// A needle in the face's colour writes its pixels in that colour, which
+// changes none of them, and marks no rows.
+[[gnu::always_inline]] inline bool stepAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo,
+                                                 RowMarks& marks) {
+  const NeedleRing& ring = needleRingTables;
+  const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
+  const bool next = pointsInto(ring.sector[ways[0].to], vx, vy);
+  const RingMove& move = ways[next ? 0 : 1];
+  if (!next && !pointsInto(ring.sector[move.to], vx, vy)) [[unlikely]]
+    return false;
+  std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
+  for (int k = 0; k < move.wipedCount; ++k) centre[move.onScreen[k]] = gaugeFaceColour;
+  const std::uint8_t colour = shown.colour[i];
+  for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k) centre[move.onScreen[k]] = colour;
+  const std::uint32_t visible = shown.visible[i];
+  marks.add(i, move.rows & visible);
+  const std::uint64_t moved = GaugeDrawing::withEndMoved(shown.code[i], move.ox, move.oy);
+  screen.watch.drawings[i] = moved;
+  shown.code[i] = moved;
+  const NeedleSector& sector = ring.sector[move.to];
+  shown.fromX[i] = sector.fromX;
+  shown.fromY[i] = sector.fromY;
+  shown.toX[i] = sector.toX;
+  shown.toY[i] = sector.toY;
+  shown.entry[i] = move.to;
+  setRows(shown, i, move.rowsAfter & visible);
   return true;
 }
 
@@ -394,9 +430,11 @@ void redrawGauges(int first, int last) {
     const int i = std::countr_zero(others);
     const auto bit = 1U << static_cast<unsigned>(i);
     const bool pastToEdge = (pastTo & bit) != 0;
+    const double vx = bodies.vx[i], vy = bodies.vy[i];
     if ((movers & bit) == 0)
       redrawOther(shown, i, pastToEdge, marks);
-    else if (!moveAlongRing(shown, i, bodies.vx[i], bodies.vy[i], pastToEdge, alone, marks))
+    else if (!(alone ? stepAlongRing(shown, i, vx, vy, pastToEdge, marks)
+                     : moveAlongRing(shown, i, vx, vy, pastToEdge, false, marks)))
       redrawFullLook(shown, i, shown.code[i], marks);
   }
   for (int i = std::max(first, watchedAreaSlots); i <= last; ++i) redrawFullLook(shown, i, std::nullopt, marks);

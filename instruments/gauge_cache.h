@@ -174,7 +174,13 @@ struct ShownNeedles {
   // centre plus k; none for a needle in the face's colour, which a redraw
   // leaves unmarked.
   std::uint32_t rows[watchedAreaSlots];
-  std::uint8_t entry[watchedAreaSlots];  // the needle end's entry in the ring, where code is not 0
+  // Where code is not 0: the needle end's entry in the ring, the centre's
+  // place among the screen's pixels (y * screenWidth + x), the needle's
+  // colour, and all bits where that is not the face's (none where it is).
+  std::uint8_t entry[watchedAreaSlots];
+  std::int32_t centreAt[watchedAreaSlots];
+  std::uint8_t colour[watchedAreaSlots];
+  std::uint32_t visible[watchedAreaSlots];
   std::uint32_t known;  // bit i: code[i] is not 0
   std::uint32_t seen;   // bit i: rows[i] is not none
   float worldWidth;

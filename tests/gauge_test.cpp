@@ -213,6 +213,10 @@ void redrawAllPassAfterPass() {
          const GaugeCentre c = gaugeCentre(11);
          watchArea(11, c.x - 17, c.y - 17, c.x + 17, c.y + 17, 0);
        }},
+      {175, "gauge 14's needle in the face's colour, the rows shown", [] {
+         colorBodies = 15.0F / 14.0F;
+         std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
+       }},
   };
   int moved = 0;
   for (int pass = 0; pass < 200; ++pass) {
@@ -249,7 +253,8 @@ void redrawAllPassAfterPass() {
 // a few pixels a pass, and with what the quick ways must notice between
 // passes: the world's width, the colour switch, a stray pixel on a face or
 // an outline, a cell watched with another drawing, velocities with no usable
-// direction, rows shown by the host, and another owner's watched area.
+// direction, rows shown by the host, another owner's watched area, and a
+// needle in the face's colour, which moves without changing a pixel.
 TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
   for (const LaneSet lanes : laneSetsHere()) {
     SCOPED_TRACE(std::string("sector tests in lanes: ") + laneSetName(lanes));
