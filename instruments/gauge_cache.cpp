@@ -236,7 +236,7 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   // The end's offsets are fields of the code: the move shifts them.
   const std::uint64_t moved = GaugeDrawing::withEndMoved(code, move.ox, move.oy);
   rewatchArea(i, moved);
-  const NeedleSector& sector = ring.sector[move.to];
+  const NeedleSector& sector = move.toSector;
   shown.fromX[i] = sector.fromX;
   shown.fromY[i] = sector.fromY;
   shown.toX[i] = sector.toX;
@@ -257,9 +257,9 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
                                                  RowMarks& marks) {
   const NeedleRing& ring = needleRingTables;
   const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
-  const bool next = pointsInto(ring.sector[ways[0].to], vx, vy);
+  const bool next = pointsInto(ways[0].toSector, vx, vy);
   const RingMove& move = ways[next ? 0 : 1];
-  if (!next && !pointsInto(ring.sector[move.to], vx, vy)) [[unlikely]]
+  if (!next && !pointsInto(move.toSector, vx, vy)) [[unlikely]]
     return false;
   std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
   for (int k = 0; k < move.wipedCount; ++k) centre[move.onScreen[k]] = gaugeFaceColour;
@@ -270,7 +270,7 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   const std::uint64_t moved = GaugeDrawing::withEndMoved(shown.code[i], move.ox, move.oy);
   screen.watch.drawings[i] = moved;
   shown.code[i] = moved;
-  const NeedleSector& sector = ring.sector[move.to];
+  const NeedleSector& sector = move.toSector;
   shown.fromX[i] = sector.fromX;
   shown.fromY[i] = sector.fromY;
   shown.toX[i] = sector.toX;

@@ -72,6 +72,7 @@ void build(NeedleRing& ring) {
       const int ox = ring.dx[t] - ring.dx[e], oy = ring.dy[t] - ring.dy[e];
       const NeedleMove m = needleMove(ring.dx[e], ring.dy[e], ox, oy);
       RingMove& move = ring.moves[e][w];
+      move.toSector = ring.sector[t];
       move.to = static_cast<std::uint8_t>(t);
       move.ox = static_cast<std::int8_t>(ox);
       move.oy = static_cast<std::int8_t>(oy);

@@ -19,6 +19,7 @@ namespace gravbox {
 // A move from one entry to another: the pixels to wipe and to light (as in
 // NeedleMove, offsets dy * screenWidth + dx from the centre), and the rows.
 struct RingMove {
+  NeedleSector toSector;  // the sector of the entry moved to, beside the move that reads it
   std::uint8_t to;  // the entry moved to
   std::int8_t ox, oy;  // its end less this one's
   std::int8_t wipedCount, litCount;
