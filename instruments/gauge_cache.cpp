@@ -252,7 +252,9 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
 // bookkeeping but their rows: the cell is the only area they lie in, and it
 // is watched again at once; the screen's flag comes with the rows' marks.
 // A needle in the face's colour writes its pixels in that colour, which
-// changes none of them, and marks no rows.
+// changes none of them, and marks no rows. Every move writes the ring's
+// mostChanges pixels, its own and then the centre over again in the
+// needle's colour, so that the loop takes no branch that depends on the move.
 [[gnu::always_inline]] inline bool stepAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo,
                                                  RowMarks& marks) {
   const NeedleRing& ring = needleRingTables;
@@ -262,9 +264,9 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   if (!next && !pointsInto(move.toSector, vx, vy)) [[unlikely]]
     return false;
   std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
-  for (int k = 0; k < move.wipedCount; ++k) centre[move.onScreen[k]] = gaugeFaceColour;
   const std::uint8_t colour = shown.colour[i];
-  for (int k = move.wipedCount; k < move.wipedCount + move.litCount; ++k) centre[move.onScreen[k]] = colour;
+  static_assert(gaugeFaceColour == 0, "a wiped pixel's colour is the needle's with no bits");
+  for (int k = 0; k < ring.mostChanges; ++k) centre[move.onScreen[k]] = colour & move.lit[k];
   const std::uint32_t visible = shown.visible[i];
   marks.add(i, move.rows & visible);
   const std::uint64_t moved = GaugeDrawing::withEndMoved(shown.code[i], move.ox, move.oy);

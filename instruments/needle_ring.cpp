@@ -1,5 +1,6 @@
 #include "instruments/needle_ring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +82,9 @@ void build(NeedleRing& ring) {
       move.rows = m.rows;
       move.rowsAfter = m.rowsAfter;
       std::memcpy(move.onScreen, m.onScreen, sizeof move.onScreen);
+      for (int k = m.wipedCount + m.litCount; k < 2 * (needleEndReach + 1); ++k) move.onScreen[k] = 0;
+      ring.mostChanges = std::max(ring.mostChanges, m.wipedCount + m.litCount);
+      for (int k = 0; k < 2 * (needleEndReach + 1); ++k) move.lit[k] = k < m.wipedCount ? 0 : 0xFF;
     }
   }
 }

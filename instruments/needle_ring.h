@@ -25,7 +25,8 @@ struct RingMove {
   std::int8_t wipedCount, litCount;
   std::uint32_t rows;       // both needles' rows, as rowBits
   std::uint32_t rowsAfter;  // the new needle's rows, as rowBits
-  std::int16_t onScreen[2 * (needleEndReach + 1)];  // the wiped pixels, then the lit ones
+  std::int16_t onScreen[2 * (needleEndReach + 1)];  // the wiped pixels, then the lit ones, then the centre
+  std::uint8_t lit[2 * (needleEndReach + 1)];       // 0xFF for a lit one (and the centre), 0 for a wiped one
 };
 
 struct NeedleRing {
@@ -33,6 +34,10 @@ struct NeedleRing {
   static constexpr int room = 8 * needleEndSpan;
   static_assert(room <= 255, "entries are numbered in a byte");
   int count;
+  // The most pixels any of the moves changes: each move writes this many,
+  // the wiped and lit ones and then the centre again, so that the loop runs
+  // the same length every time.
+  int mostChanges;
   NeedleSector sector[room];
   std::int8_t dx[room], dy[room];
   // The moves from each entry: to the next one turning positively, the one
