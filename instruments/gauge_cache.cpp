@@ -11,6 +11,8 @@
 #include <type_traits>
 
 #include "instruments/gauge.h"
+#include "instruments/sector_tests.h"
+#include "instruments/needle_ring.h"
 #include "platform/framebuffer.h"
 #include "platform/pixel_store.h"
 #include "platform/rounding.h"
@@ -26,6 +28,7 @@ namespace gravbox {
 GaugeCache gaugeCacheTables;
 
 void startGaugeCache() {
+  startNeedleRing();
   // All bytes 0 is an empty cache; a plain fill, as no copy of the tables
   // fits on every host's stack.
   static_assert(std::is_trivially_copyable_v<GaugeCache>);
@@ -153,15 +156,6 @@ class RowMarks {
   std::uint32_t rows_[gridRows] = {};
 };
 
-// True when the needle that predictedLook gives for (vx, vy) is certain to be
-// the full look's (directionIsPredictable without a branch, for a velocity
-// that is not at rest).
-inline bool predictable(double x, double y) {
-  constexpr double largest = std::numeric_limits<float>::max();
-  const double ax = std::fabs(x), ay = std::fabs(y);
-  return (ax <= largest) & (ay <= largest) & (x != 0.0) & (ay <= largest * ax);
-}
-
 // The cell shows this gauge with another needle. Painting it afresh would
 // change just the old needle's pixels (to the face) and the new one's, in this
 // order, so those two lines alone leave the same screen.
@@ -187,6 +181,9 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   shown.toX[i] = sector.toX;
   shown.toY[i] = sector.toY;
   shown.code[i] = drawing.code();
+  shown.centreAt[i] = drawing.cy * screenWidth + drawing.cx;
+  shown.colour[i] = static_cast<std::uint8_t>(drawing.colour);
+  shown.visible[i] = drawing.colour != gaugeFaceColour ? ~0U : 0U;
   shown.known |= 1U << static_cast<unsigned>(i);
   setRows(shown, i, RowMarks::ofNeedle(drawing));
 }
@@ -201,41 +198,22 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   pixels.finish();
 }
 
-// When the latest step past an edge of end (dx, dy) does not hold the
-// direction: the one before it, else the neighbour a search finds, in place
-// of the older one; either becomes the latest. False when none holds it.
-[[gnu::noinline]] bool takeOtherStep(EndStep* steps, int dx, int dy, double vx, double vy, int side) {
-  if (steps[1].known && pointsInto(steps[1].sector, vx, vy)) {
-    std::swap(steps[0], steps[1]);
-    return true;
-  }
-  const NeighbourStep found = neighbourHolding(dx, dy, vx, vy, side);
-  if (found.sector == nullptr) return false;
-  steps[1] = steps[0];
-  steps[0] = {true, static_cast<signed char>(found.ox), static_cast<signed char>(found.oy), *found.sector,
-              needleMove(dx, dy, found.ox, found.oy)};
-  return true;
-}
-
 // The quick ways for a cell that the watch vouches for as showing gauge i's
 // shown drawing, with a direction that predictedLook would be certain of but
 // that has left the needle's sector, past its to edge when `pastTo`: the
-// needle moves to the neighbouring end pixel whose sector holds it, if there
-// is one. Only the pixels that one needle covers and the other does not
-// change: the old needle's go back to the face, the new one's take the
-// colour. Both needles' rows count as written, as wiping the one and drawing
-// the other leaves them.
-bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
+// needle moves to the next end along the ring that way, or the one after it,
+// whichever sector holds the direction. Only the pixels that one needle
+// covers and the other does not change: the old needle's go back to the
+// face, the new one's take the colour. Both needles' rows count as written,
+// as wiping the one and drawing the other leaves them.
+bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
+  const NeedleRing& ring = needleRingTables;
+  const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
+  const bool next = pointsInto(ring.sector[ways[0].to], vx, vy);
+  const RingMove& move = ways[next ? 0 : 1];
+  if (!next && !pointsInto(ring.sector[move.to], vx, vy)) return false;
   const std::uint64_t code = shown.code[i];
   const GaugeDrawing was = GaugeDrawing::of(code);
-  const int dx = was.endX - was.cx, dy = was.endY - was.cy;
-  // The end the direction went to past the same edge the last time, nearly
-  // always the one.
-  EndStep* steps = gaugeCacheTables.endSteps[dy + needleEndReach][dx + needleEndReach][pastTo ? 1 : 0];
-  if (!steps[0].known || !pointsInto(steps[0].sector, vx, vy)) [[unlikely]]
-    if (!takeOtherStep(steps, dx, dy, vx, vy, pastTo ? 1 : 0)) return false;
-  const EndStep& step = steps[0];
-  const NeedleMove& move = step.move;
   std::uint32_t rowsAfter = RowMarks::none;
   if (was.colour != gaugeFaceColour) {  // else the needle is not seen: nothing changes
     marks.add(i, move.rows);
@@ -252,18 +230,55 @@ bool moveToNeighbour(ShownNeedles& shown, int i, double vx, double vy, bool past
       pixels.changeAround(was.cx, was.cy, move.onScreen + move.wipedCount, move.litCount, colour, cell);
       pixels.finish();
     } else {
-      changeEach(was, move, colour);
+      changeEach(was, needleMove(was.endX - was.cx, was.endY - was.cy, move.ox, move.oy), colour);
     }
   }
-  // The end's offsets are fields of the code: the step moves them.
-  const std::uint64_t moved = GaugeDrawing::withEndMoved(code, step.ox, step.oy);
+  // The end's offsets are fields of the code: the move shifts them.
+  const std::uint64_t moved = GaugeDrawing::withEndMoved(code, move.ox, move.oy);
   rewatchArea(i, moved);
-  shown.fromX[i] = step.sector.fromX;
-  shown.fromY[i] = step.sector.fromY;
-  shown.toX[i] = step.sector.toX;
-  shown.toY[i] = step.sector.toY;
+  const NeedleSector& sector = move.toSector;
+  shown.fromX[i] = sector.fromX;
+  shown.fromY[i] = sector.fromY;
+  shown.toX[i] = sector.toX;
+  shown.toY[i] = sector.toY;
   shown.code[i] = moved;
+  shown.entry[i] = move.to;
   setRows(shown, i, rowsAfter);
+  return true;
+}
+
+// moveAlongRing where no watched area but the gauges' own cells is intact,
+// with nothing worked out that the cache keeps already. The pixels need no
+// bookkeeping but their rows: the cell is the only area they lie in, and it
+// is watched again at once; the screen's flag comes with the rows' marks.
+// A needle in the face's colour writes its pixels in that colour, which
+// changes none of them, and marks no rows. Every move writes the ring's
+// mostChanges pixels, its own and then the centre over again in the
+// needle's colour, so that the loop takes no branch that depends on the move.
+[[gnu::always_inline]] inline bool stepAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo,
+                                                 RowMarks& marks) {
+  const NeedleRing& ring = needleRingTables;
+  const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
+  const bool next = pointsInto(ways[0].toSector, vx, vy);
+  const RingMove& move = ways[next ? 0 : 1];
+  if (!next && !pointsInto(move.toSector, vx, vy)) [[unlikely]]
+    return false;
+  std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
+  const std::uint8_t colour = shown.colour[i];
+  static_assert(gaugeFaceColour == 0, "a wiped pixel's colour is the needle's with no bits");
+  for (int k = 0; k < ring.mostChanges; ++k) centre[move.onScreen[k]] = colour & move.lit[k];
+  const std::uint32_t visible = shown.visible[i];
+  marks.add(i, move.rows & visible);
+  const std::uint64_t moved = GaugeDrawing::withEndMoved(shown.code[i], move.ox, move.oy);
+  screen.watch.drawings[i] = moved;
+  shown.code[i] = moved;
+  const NeedleSector& sector = move.toSector;
+  shown.fromX[i] = sector.fromX;
+  shown.fromY[i] = sector.fromY;
+  shown.toX[i] = sector.toX;
+  shown.toY[i] = sector.toY;
+  shown.entry[i] = move.to;
+  setRows(shown, i, move.rowsAfter & visible);
   return true;
 }
 
@@ -278,8 +293,11 @@ void recordShownNeedle(ShownNeedles& shown, int i, const GaugeDrawing& drawing, 
   // The colour is taken as known only where working it out records no fault,
   // so that leaving it unworked skips none.
   if (!(std::fabs(bodyColour(i)) < static_cast<float>(roundToIntMax))) return;
-  if (!learnEndSector(offset->x, offset->y, dx, dy)) return;
-  showNeedle(shown, i, *endSector(dx, dy), drawing);
+  const NeedleRing& ring = needleRingTables;
+  const int e = ringEntry(ring, dx, dy);
+  if (e < 0 || !pointsInto(ring.sector[e], offset->x, offset->y)) return;
+  showNeedle(shown, i, ring.sector[e], drawing);
+  shown.entry[i] = static_cast<std::uint8_t>(e);
 }
 
 // Where the needle's end pixels are certain from the velocity's direction
@@ -314,98 +332,22 @@ void redrawOther(ShownNeedles& shown, int i, bool pastTo, RowMarks& marks) {
   const std::optional<std::uint64_t> watched = watchedDrawing(i);
   if (watched && *watched == shown.code[i]) {
     const double vx = bodies.vx[i], vy = bodies.vy[i];
-    if (predictable(vx, vy) && moveToNeighbour(shown, i, vx, vy, pastTo, false, marks)) return;
+    if (predictable(vx, vy) && moveAlongRing(shown, i, vx, vy, pastTo, false, marks)) return;
   }
   redrawFullLook(shown, i, watched, marks);
 }
 
-// The sector tests of gauges from..to, as bits by gauge: `same` when the
-// watch's code for the cell is the shown code (which may be 0, for nothing
-// known: the caller drops those), `inside` when besides the velocity points
-// into the shown sector, `beforeTo` when it is short of the sector's to edge.
-// Bits outside from..to may be set too, for the caller to drop.
-void sectorBitsOneByOne(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
-                        std::uint32_t& beforeTo) {
-  for (int i = from; i <= to; ++i) {
-    const double vx = bodies.vx[i], vy = bodies.vy[i];
-    // Each test as a 0 or 1 and joined by arithmetic, so that none becomes
-    // a branch: which gauges move is as good as random.
-    const auto test = [](bool holds) { return static_cast<std::uint32_t>(holds); };
-    const std::uint32_t before = test(vx * shown.toY[i] - vy * shown.toX[i] > 0.0);
-    const auto at = static_cast<unsigned>(i);
-    const std::uint32_t shows = test(screen.watch.drawings[i] == shown.code[i]);
-    same |= shows << at;
-    inside |= (test(shown.fromX[i] * vy - shown.fromY[i] * vx > 0.0) & before & shows) << at;
-    beforeTo |= before << at;
-  }
-}
-
-std::uint32_t predictableBitsOneByOne(int from, int to) {
-  std::uint32_t bits = 0;
-  for (int i = from; i <= to; ++i)
-    bits |= static_cast<std::uint32_t>(predictable(bodies.vx[i], bodies.vy[i])) << static_cast<unsigned>(i);
-  return bits;
-}
-
-#if defined(__SSE2__)
-// Two gauges at a time.
-static_assert(watchedAreaSlots % 2 == 0);
-void sectorBitsInPairs(const ShownNeedles& shown, int from, int to, std::uint32_t& same, std::uint32_t& inside,
-                       std::uint32_t& beforeTo) {
-  const __m128d zero = _mm_setzero_pd();
-  const auto twoFloats = [](const float* p) {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-  };
-  for (int i = from & ~1; i <= to; i += 2) {
-    const __m128d vx = twoFloats(&bodies.vx[i]), vy = twoFloats(&bodies.vy[i]);
-    const __m128d afterFrom = _mm_cmpgt_pd(
-        _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&shown.fromX[i]), vy), _mm_mul_pd(_mm_load_pd(&shown.fromY[i]), vx)), zero);
-    const __m128d before = _mm_cmpgt_pd(
-        _mm_sub_pd(_mm_mul_pd(vx, _mm_load_pd(&shown.toY[i])), _mm_mul_pd(vy, _mm_load_pd(&shown.toX[i]))), zero);
-    // The codes equal as 64-bit values: both 32-bit halves equal.
-    const __m128i halves =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&screen.watch.drawings[i])),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(&shown.code[i])));
-    const __m128d shows = _mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
-    const auto at = static_cast<unsigned>(i);
-    same |= static_cast<std::uint32_t>(_mm_movemask_pd(shows)) << at;
-    inside |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd(afterFrom, before), shows))) << at;
-    beforeTo |= static_cast<std::uint32_t>(_mm_movemask_pd(before)) << at;
-  }
-}
-
-// Bit i for each gauge from..to whose velocity predictedLook is sure to be
-// certain of (directionIsPredictable, not at rest), four at a time; a few
-// that it would be certain of may be left out, for the caller to test one by
-// one: a quotient within 2^100 surely fits a float (the product with 2^100
-// is exact, or beyond FLT_MAX where that is as good).
-std::uint32_t predictableBitsInFours(int from, int to) {
-  const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  std::uint32_t bits = 0;
-  for (int i = from & ~3; i <= to; i += 4) {
-    const __m128 vx = _mm_loadu_ps(&bodies.vx[i]), vy = _mm_loadu_ps(&bodies.vy[i]);
-    const __m128 ax = _mm_and_ps(vx, noSign), ay = _mm_and_ps(vy, noSign);
-    const __m128 sure = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(ax, largest), _mm_cmple_ps(ay, largest)),
-                                   _mm_and_ps(_mm_cmpneq_ps(vx, _mm_setzero_ps()),
-                                              _mm_cmple_ps(ay, _mm_mul_ps(_mm_set1_ps(0x1p100F), ax))));
-    bits |= static_cast<std::uint32_t>(_mm_movemask_ps(sure)) << static_cast<unsigned>(i);
-  }
-  return bits;
-}
-static_assert(watchedAreaSlots % 4 == 0 && watchedAreaSlots + 3 < bodySlots, "four velocities read at a time");
-
-// Whether the sector tests take the gauges two at a time (usePairedSectorTests).
-bool& pairedSectorTests() {
-  static bool paired = true;
-  return paired;
-}
-#endif
-
-// Whether rows y1..y2 (at least eight) are all marked written already, as
+// Whether rows y1..y2 (at least sixteen) are all marked written already, as
 // they nearly always are: the host clears the marks only when it shows them.
+static_assert(2 * needleEndReach + 1 >= 16, "one gauge's rows fill a vector");
 bool rowsMarked(int y1, int y2) {
   static_assert(sizeof(bool) == 1);
+#if defined(__SSE2__)
+  const auto sixteen = [](int y) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&screen.rowChanged[y])); };
+  __m128i all = sixteen(y2 - 15);
+  for (int y = y1; y + 16 <= y2; y += 16) all = _mm_and_si128(all, sixteen(y));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(1))) == 0xFFFF;
+#else
   constexpr std::uint64_t allMarked = 0x0101010101010101ULL;
   std::uint64_t all = allMarked;
   const auto eight = [](int y) {
@@ -415,15 +357,10 @@ bool rowsMarked(int y1, int y2) {
   };
   for (int y = y1; y + 8 <= y2; y += 8) all &= eight(y);
   return (all & eight(y2 - 7)) == allMarked;
+#endif
 }
 
 }  // namespace
-
-void usePairedSectorTests([[maybe_unused]] bool on) {
-#if defined(__SSE2__)
-  pairedSectorTests() = on;
-#endif
-}
 
 bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
   placeGaugeCentre(i, look);
@@ -470,26 +407,16 @@ void redrawGauges(int first, int last) {
   bool staysSeen = false;
   if (from <= to) {
     const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
-    std::uint32_t same = 0, inside = 0, beforeTo = 0, sure = 0;
-#if defined(__SSE2__)
-    if (pairedSectorTests()) {
-      sectorBitsInPairs(shown, from, to, same, inside, beforeTo);
-      sure = predictableBitsInFours(from, to);
-    } else
-#endif
-    {
-      sectorBitsOneByOne(shown, from, to, same, inside, beforeTo);
-      sure = predictableBitsOneByOne(from, to);
-    }
+    const SectorBits bits = sectorTests(shown, from, to);
     const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & shown.known & range;
-    const std::uint32_t stays = inside & vouched & sure;
+    const std::uint32_t stays = bits.inside & vouched & bits.sure;
     others = range & ~stays;
-    movers = same & vouched & sure;
+    movers = bits.same & vouched & bits.sure;
     // Whether every intact area is the cell of one of these gauges, showing
     // its own drawing: the cells never overlap, so a pixel in one then lies
     // in no other area.
-    alone = (screen.watch.watched & screen.watch.intact & ~(same & shown.known & range)) == 0;
-    pastTo = ~beforeTo;
+    alone = (screen.watch.watched & screen.watch.intact & ~(bits.same & shown.known & range)) == 0;
+    pastTo = ~bits.beforeTo;
     staysSeen = (stays & shown.seen) != 0;
     // The rows of the needles that stay, by row of the grid, without a branch.
     for (int row = from / gaugesPerRow; !marked && row <= to / gaugesPerRow; ++row) {
@@ -505,9 +432,11 @@ void redrawGauges(int first, int last) {
     const int i = std::countr_zero(others);
     const auto bit = 1U << static_cast<unsigned>(i);
     const bool pastToEdge = (pastTo & bit) != 0;
+    const double vx = bodies.vx[i], vy = bodies.vy[i];
     if ((movers & bit) == 0)
       redrawOther(shown, i, pastToEdge, marks);
-    else if (!moveToNeighbour(shown, i, bodies.vx[i], bodies.vy[i], pastToEdge, alone, marks))
+    else if (!(alone ? stepAlongRing(shown, i, vx, vy, pastToEdge, marks)
+                     : moveAlongRing(shown, i, vx, vy, pastToEdge, false, marks)))
       redrawFullLook(shown, i, shown.code[i], marks);
   }
   for (int i = std::max(first, watchedAreaSlots); i <= last; ++i) redrawFullLook(shown, i, std::nullopt, marks);

@@ -9,27 +9,28 @@
 //    they round it to), and forgets it the moment any pixel of the cell
 //    changes colour, whoever drew it. Only a cell it still vouches for is
 //    taken any of the quick ways below; any other is painted afresh.
-// 2. A needle still in its sector. For each needle end pixel, the cache knows
-//    the sector of directions whose predicted end (predictedLook) is certain
-//    to be that pixel. A velocity inside the sector of the cell's needle gives
+// 2. A needle still in its sector. For each needle end pixel, the ring of
+//    ends (instruments/needle_ring.h) knows the sector of directions whose
+//    predicted end (predictedLook) is certain to be that pixel. A velocity inside the sector of the cell's needle gives
 //    the same drawing again: no pixel changes, only the needle's rows are
 //    marked, as painting it again would mark them. Exact because the sector's
 //    edges keep the margin that makes a predicted end certain. The sector
-//    tests of a call come first, of all its gauges at once (two at a time
-//    with SSE2) and without a branch; only the gauges that leave their
-//    sector are then looked at one by one.
-// 3. A one-pixel move. A velocity in a neighbouring end pixel's sector moves
-//    the needle there: first the end it went to past the same edge of its
-//    sector the last time or the time before (EndStep), else the one a search
-//    of the neighbours finds. On a cell that shows its drawing, painting
-//    afresh changes just the pixels that one of the two needles covers and
-//    the other does not; the cache keeps those with the step, worked out once
+//    tests of a call come first, of all its gauges at once, in the widest
+//    lanes the processor has (instruments/sector_tests.h) and without a
+//    branch; only the gauges that leave their sector are then looked at one
+//    by one.
+// 3. A move along the ring. A velocity in the sector of the next end or the
+//    one after it, past the edge of its sector that the direction crossed,
+//    moves the needle there (the next end's sector may be a sliver that a
+//    quick needle skips). On a cell that shows its drawing, painting afresh
+//    changes just the pixels that one of the two needles covers and the
+//    other does not; the ring keeps those with the move, worked out once
 //    with drawLine's own pixel rule (platform/line_steps.h).
 // 4. The full look. The needle's end is predicted from the velocity's
 //    direction where that is certain, otherwise worked out through the
 //    heading's arctangent, cosine and sine as drawGauge does; the cell is then
 //    left alone, has its needle redrawn or is painted afresh, and is watched
-//    again. A predicted end teaches the cache its pixel's sector.
+//    again. A predicted end inside its pixel's sector is kept with it.
 //
 // The cells never overlap, and each gauge draws inside its own, so the order
 // of the gauges cannot show, and the rows that the first three ways mark are
@@ -37,8 +38,9 @@
 // where every row that the needles can cover is marked already, as between
 // two showings of the screen, only the screen's flag is set.
 //
-// What the cache has learnt counts for one run: resetProgramState() marks it
-// out of use, and it is emptied before it is next looked at (gaugeCache()).
+// What the cache keeps of the cells counts for one run: resetProgramState()
+// marks it out of use, and it is emptied before it is next looked at
+// (gaugeCache()). The ring is geometry, and outlives runs.
 // Its tables are sized from the gauge's constants (instruments/gauge.h); a
 // size that the packing of its codes and masks cannot hold does not compile.
 
@@ -57,12 +59,6 @@ void redrawGauges(int first, int last);
 
 // Body i's gauge alone.
 inline void redrawGauge(int i) { redrawGauges(i, i); }
-
-// Whether the sector tests take the gauges two at a time, with SSE2 where the
-// build has it (the default), or one by one; both give the same screens, and
-// the tests hold each. Like the gravity's lane set, the machine's choice, not
-// part of the program's state.
-void usePairedSectorTests(bool on);
 
 // --- Predicted ends -------------------------------------------------------
 
@@ -116,31 +112,12 @@ inline bool pointsInto(const NeedleSector& s, double x, double y) {
 bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius, double margin,
                   NeedleSector& sector);
 
-// The sector known for the needle end at whole offset (dx, dy) from the
-// centre, or null while none is (or the offset lies beyond needleEndReach).
+// The sector of the needle end at whole offset (dx, dy) from the centre, or
+// null where the ring has none (or the offset lies beyond needleEndReach).
 // Every direction in it gives a predicted end certain to be that pixel.
 const NeedleSector* endSector(int dx, int dy);
 
-// A step from one needle end pixel to a neighbour, and that neighbour's sector.
-struct NeighbourStep {
-  int ox = 0, oy = 0;
-  const NeedleSector* sector = nullptr;  // null: no neighbour's sector holds the direction
-};
-
-// The step to the pixel next to (dx, dy) whose known sector holds (vx, vy),
-// if there is one. Sectors of different pixels never overlap, so the order of
-// the search does not count. `side` says which edge of (dx, dy)'s sector the
-// direction has passed (0: from, 1: to), where the caller knows; the
-// neighbour found past it last time is looked at first.
-NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy);
-NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side);
-
-// Learns the sector around a certain predicted end `offset` on pixel (dx, dy),
-// unless the one known already holds it. True when the pixel's known sector
-// holds the offset afterwards.
-bool learnEndSector(double offsetX, double offsetY, int dx, int dy);
-
-// --- One-pixel moves ------------------------------------------------------
+// --- Moves ------------------------------------------------------
 
 // Rows top..bottom from a centre (top <= 0 <= bottom, both within
 // needleEndReach) as a mask: bit k for the row needleEndReach above the
@@ -168,7 +145,7 @@ struct NeedleMove {
 };
 
 // The move of a needle ending at (dx, dy) to (dx + ox, dy + oy), with both
-// ends within needleEndReach of the centre on each axis and |ox|, |oy| <= 1.
+// ends within needleEndReach of the centre on each axis.
 NeedleMove needleMove(int dx, int dy, int ox, int oy);
 
 // --- What the cache keeps -------------------------------------------------
@@ -197,41 +174,22 @@ struct ShownNeedles {
   // centre plus k; none for a needle in the face's colour, which a redraw
   // leaves unmarked.
   std::uint32_t rows[watchedAreaSlots];
+  // Where code is not 0: the needle end's entry in the ring, the centre's
+  // place among the screen's pixels (y * screenWidth + x), the needle's
+  // colour, and all bits where that is not the face's (none where it is).
+  std::uint8_t entry[watchedAreaSlots];
+  std::int32_t centreAt[watchedAreaSlots];
+  std::uint8_t colour[watchedAreaSlots];
+  std::uint32_t visible[watchedAreaSlots];
   std::uint32_t known;  // bit i: code[i] is not 0
   std::uint32_t seen;   // bit i: rows[i] is not none
   float worldWidth;
   float colorBodies;
 };
 
-// One end pixel's sector, once learnt.
-struct EndSector {
-  bool known;
-  NeedleSector sector;
-  // The step to the neighbour last found past each edge (from, to); (0, 0)
-  // while none is. Only a hint of where to look first.
-  struct Step {
-    signed char ox, oy;
-  } beyond[2];
-};
-
-// Where a needle's end went once when its direction left the end pixel's
-// sector past one edge: the step to the neighbouring end, that end's sector
-// as then known, and the move. Any sector once learnt stays true for its
-// pixel, so a needle moved by it may keep that sector as its own.
-struct EndStep {
-  bool known;
-  signed char ox, oy;
-  NeedleSector sector;
-  NeedleMove move;
-};
-
-// Everything the cache has learnt; all 0 is empty.
+// Everything the cache keeps; all 0 is empty.
 struct GaugeCache {
   ShownNeedles shown;
-  // By end (dy, dx) from the centre, each shifted by needleEndReach + 1: a
-  // border of ends never known lets a neighbour be looked up unchecked.
-  EndSector endSectors[needleEndSpan + 2][needleEndSpan + 2];
-  EndStep endSteps[needleEndSpan][needleEndSpan][2][2];  // by end (dy, dx), edge (from, to), latest first
 };
 
 extern GaugeCache gaugeCacheTables;

@@ -1,7 +1,7 @@
 // The velocity directions that put a gauge's needle end on one pixel. Found
-// once per pixel, they let a redraw tell from two cross products, without a
-// square root or the trigonometry, that a needle stays where it is or has
-// moved to the next pixel.
+// once per pixel (instruments/needle_ring.h), they let a redraw tell from two
+// cross products, without a square root or the trigonometry, that a needle
+// stays where it is or has moved to the next pixel.
 #include <cmath>
 
 #include "instruments/gauge.h"
@@ -48,22 +48,6 @@ struct Edges {
   }
 };
 
-constexpr int reach = needleEndReach;
-
-bool onTable(int dx, int dy) { return dx >= -reach && dx <= reach && dy >= -reach && dy <= reach; }
-
-// Each entry depends on its pixel alone, so it holds for every gauge. The
-// table's border, one entry wide, is never known.
-EndSector& entry(GaugeCache& cache, int dx, int dy) { return cache.endSectors[dy + reach + 1][dx + reach + 1]; }
-
-// Whether the neighbour a step (ox, oy) from (dx, dy), on the table or its
-// border, has a known sector that holds (vx, vy).
-bool holds(GaugeCache& cache, int dx, int dy, int ox, int oy, double vx, double vy) {
-  if (ox == 0 && oy == 0) return false;
-  const EndSector& k = entry(cache, dx + ox, dy + oy);
-  return k.known && pointsInto(k.sector, vx, vy);
-}
-
 }  // namespace
 
 bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius, double margin,
@@ -80,47 +64,6 @@ bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius,
   edges.crossings(dy + h, radius, true);
   if (edges.fromCross == -HUGE_VAL || edges.toCross == HUGE_VAL) return false;
   sector = {edges.fromX, edges.fromY, edges.toX, edges.toY};
-  return true;
-}
-
-const NeedleSector* endSector(int dx, int dy) {
-  if (!onTable(dx, dy)) return nullptr;
-  const EndSector& k = entry(gaugeCache(), dx, dy);
-  return k.known ? &k.sector : nullptr;
-}
-
-NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy) {
-  if (!onTable(dx, dy)) return {};
-  const EndSector& here = entry(gaugeCache(), dx, dy);
-  // The direction left the sector past its from edge if it is still short of
-  // the to edge.
-  return neighbourHolding(dx, dy, vx, vy, here.known && vx * here.sector.toY - vy * here.sector.toX > 0.0 ? 0 : 1);
-}
-
-NeighbourStep neighbourHolding(int dx, int dy, double vx, double vy, int side) {
-  if (!onTable(dx, dy)) return {};
-  GaugeCache& cache = gaugeCache();
-  // The neighbour found past the same edge last time is nearly always the one.
-  EndSector::Step& last = entry(cache, dx, dy).beyond[side];
-  const auto found = [&](int ox, int oy) { return NeighbourStep{ox, oy, &entry(cache, dx + ox, dy + oy).sector}; };
-  if (holds(cache, dx, dy, last.ox, last.oy, vx, vy)) return found(last.ox, last.oy);
-  for (int oy = -1; oy <= 1; ++oy)
-    for (int ox = -1; ox <= 1; ++ox)
-      if (holds(cache, dx, dy, ox, oy, vx, vy)) {
-        last = {static_cast<signed char>(ox), static_cast<signed char>(oy)};
-        return found(ox, oy);
-      }
-  return {};
-}
-
-bool learnEndSector(double offsetX, double offsetY, int dx, int dy) {
-  if (!onTable(dx, dy)) return false;
-  EndSector& k = entry(gaugeCache(), dx, dy);
-  if (k.known && pointsInto(k.sector, offsetX, offsetY)) return true;
-  // A pixel that the circle crosses twice has two sectors; the latest counts.
-  NeedleSector sector{};
-  if (!sectorAround(offsetX, offsetY, dx, dy, needleLength, predictionMargin, sector)) return false;
-  k = {true, sector, {}};
   return true;
 }
 

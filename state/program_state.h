@@ -3,7 +3,7 @@
 // switches, the lookup tables and the gauge cache's mark. Every field is 0 when
 // the program starts, and a reset is assigning ProgramState{}: there is no list
 // of fields to keep, and nothing a run learns outlives it. The one choice kept
-// across resets is the gravity pass's lane set (simulation/gravity_simd.h): it
+// across resets is the lanes' instruction set (platform/lane_set.h): it
 // is the processor's, not the run's, every set gives the same bodies, and the
 // tests pick one before they build each world.
 // The names the program's code uses (pi, bodies, showGauges, cosTable, ...)

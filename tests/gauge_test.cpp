@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
@@ -19,6 +21,7 @@
 #include "platform/screen_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "state/program_state.h"
+#include "lane_sets.h"
 #include "screen_layout.h"
 #include "sim_world.h"
 
@@ -210,6 +213,10 @@ void redrawAllPassAfterPass() {
          const GaugeCentre c = gaugeCentre(11);
          watchArea(11, c.x - 17, c.y - 17, c.x + 17, c.y + 17, 0);
        }},
+      {175, "gauge 14's needle in the face's colour, the rows shown", [] {
+         colorBodies = 15.0F / 14.0F;
+         std::memset(screen.rowChanged, 0, sizeof screen.rowChanged);
+       }},
   };
   int moved = 0;
   for (int pass = 0; pass < 200; ++pass) {
@@ -246,16 +253,18 @@ void redrawAllPassAfterPass() {
 // a few pixels a pass, and with what the quick ways must notice between
 // passes: the world's width, the colour switch, a stray pixel on a face or
 // an outline, a cell watched with another drawing, velocities with no usable
-// direction, rows shown by the host, and another owner's watched area.
+// direction, rows shown by the host, another owner's watched area, and a
+// needle in the face's colour, which moves without changing a pixel.
 TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
-  for (const bool paired : {true, false}) {
-    SCOPED_TRACE(paired ? "sector tests in pairs" : "sector tests one by one");
-    usePairedSectorTests(paired);
+  for (const LaneSet lanes : laneSetsHere()) {
+    SCOPED_TRACE(std::string("sector tests in lanes: ") + laneSetName(lanes));
+    useLaneSet(lanes);
     prepareWorld(14.0F);
     colorBodies = 1.0F;
     redrawAllPassAfterPass();
   }
-  usePairedSectorTests(true);
+  useLaneSet(bestLaneSet());
+  if (!laneSetRunsHere(LaneSet::avx512)) std::printf("%s\n", laneSetMissing(LaneSet::avx512).c_str());
 }
 
 // Every pixel of the screen against the grid worked out cell by cell: 4 x 4

@@ -1,5 +1,5 @@
 #pragma once
-// The lane sets the gravity pass can run with, for tests that must hold with
+// The lane sets the passes can run with, for tests that must hold with
 // each: every set this processor can run is tried, not only its best, so
 // that the narrower sets stay tested on a processor with the widest.
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/gravity_simd.h"
+#include "platform/lane_set.h"
 
 namespace gravbox {
 

@@ -1,14 +1,16 @@
-// What lets a gauge redraw skip its trigonometry: the sectors of directions
-// known to put a needle's end on one pixel, and the pixels a needle moved by
-// one pixel changes.
+// What lets a gauge redraw skip its trigonometry: the ring of needle ends,
+// the sectors of directions known to put a needle's end on each pixel, and
+// the pixels a needle moved along it changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
+#include "instruments/needle_ring.h"
 #include "platform/framebuffer.h"
 #include "platform/platform_state.h"
 #include "state/program_state.h"
@@ -53,17 +55,6 @@ class NeedleSectors : public ::testing::Test {
   void SetUp() override {
     prepareWorld(14.0F);
     colorBodies = 1.0F;
-    // Learn every pixel's sector from a sweep of directions round the circle,
-    // as the redraw learns them from predicted ends.
-    for (int k = 0; k < 4096; ++k) {
-      const double a = 2.0 * M_PI * (k + 0.5) / 4096.0;
-      bodies.vx[body] = static_cast<float>(std::cos(a));
-      bodies.vy[body] = static_cast<float>(std::sin(a));
-      GaugeLook look{};
-      NeedleOffset offset{};
-      if (!predictedLook(body, look, offset)) continue;
-      learnEndSector(offset.x, offset.y, static_cast<int>(look.endX) - centreX, static_cast<int>(look.endY) - centreY);
-    }
   }
 };
 
@@ -134,37 +125,76 @@ TEST_F(NeedleSectors, SectorsMeetAtTheMarginAroundEachBoundary) {
   }
 }
 
-TEST_F(NeedleSectors, TheNeighbourSearchFindsTheNextPixelOrNothing) {
+// Round the circle in order: each entry's pixel is next to the one before,
+// and its sector starts a margin's breadth after the one before it ends, so
+// that between them the sectors cover the circle but for the margins.
+TEST_F(NeedleSectors, TheRingGoesRoundTheCircleInOrder) {
+  const NeedleRing& ring = needleRing();
+  ASSERT_GT(ring.count, 56);
+  double covered = 0;
+  for (int e = 0; e < ring.count; ++e) {
+    SCOPED_TRACE(testing::Message() << "entry " << e << " at (" << int{ring.dx[e]} << ", " << int{ring.dy[e]} << ")");
+    const NeedleSector& s = ring.sector[e];
+    const NeedleSector& next = ring.sector[(e + 1) % ring.count];
+    const auto angle = [](double x, double y) { return std::atan2(y, x); };
+    const auto turn = [&](double fx, double fy, double tx, double ty) {
+      return std::remainder(angle(tx, ty) - angle(fx, fy), 2.0 * M_PI);
+    };
+    const double own = turn(s.fromX, s.fromY, s.toX, s.toY);
+    const double gap = turn(s.toX, s.toY, next.fromX, next.fromY);
+    EXPECT_GT(own, 0.0);
+    EXPECT_GE(gap, 0.0);
+    EXPECT_LT(gap, 1e-3);
+    covered += own;
+    const int nx = ring.dx[(e + 1) % ring.count], ny = ring.dy[(e + 1) % ring.count];
+    EXPECT_LE(std::max(std::abs(nx - ring.dx[e]), std::abs(ny - ring.dy[e])), 1);
+    EXPECT_EQ(endSector(ring.dx[e], ring.dy[e]), &ring.sector[e]);
+  }
+  EXPECT_GT(covered, 2.0 * M_PI - 0.05);
+}
+
+// The moves a needle makes along the ring: past an edge, to the end whose
+// sector holds the new direction, one or two entries on; any farther, or
+// back the other way, is none of them.
+TEST_F(NeedleSectors, AMoveAlongTheRingFindsTheEndThatHoldsTheDirection) {
+  const NeedleRing& ring = needleRing();
   const struct {
     const char* what;
     int dx, dy;
     double angle;  // of the new direction
-    bool found;
+    int entriesOn;  // along the ring, turning positively; 0: none of the moves
   } cases[] = {
-      {"one pixel on, turning positively", 8, 0, 0.13, true},
-      {"one pixel back, turning negatively", 8, 0, -0.13, true},
-      {"round the corner", 6, 6, 0.62, true},
-      {"two pixels on", 8, 0, 0.26, false},
-      {"the opposite way", 8, 0, M_PI, false},
+      {"one pixel on, turning positively", 8, 0, 0.13, 1},
+      {"one pixel back, turning negatively", 8, 0, -0.13, -1},
+      {"round the corner, two ends back", 6, 6, 0.62, -2},
+      {"two pixels on", 8, 0, 0.26, 2},
+      {"three pixels on", 8, 0, 0.39, 0},
+      {"the opposite way", 8, 0, M_PI, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const double vx = std::cos(c.angle), vy = std::sin(c.angle);
-    const NeighbourStep step = neighbourHolding(c.dx, c.dy, vx, vy);
-    ASSERT_EQ(step.sector != nullptr, c.found);
-    if (!c.found) continue;
-    EXPECT_LE(std::abs(step.ox) + std::abs(step.oy), 2);
-    End end{};
-    ASSERT_TRUE(pixelHolding(vx, vy, end));
-    EXPECT_EQ(end.dx, c.dx + step.ox);
-    EXPECT_EQ(end.dy, c.dy + step.oy);
-    EXPECT_TRUE(pointsInto(*step.sector, vx, vy));
+    const int e = ringEntry(ring, c.dx, c.dy);
+    ASSERT_GE(e, 0);
+    int found = 0;
+    for (int w = 0; w < NeedleRing::ways; ++w) {
+      const RingMove& m = ring.moves[e][w];
+      if (!pointsInto(ring.sector[m.to], vx, vy)) continue;
+      found = w == NeedleRing::on1 ? 1 : w == NeedleRing::on2 ? 2 : w == NeedleRing::back1 ? -1 : -2;
+      EXPECT_EQ(c.dx + m.ox, ring.dx[m.to]);
+      EXPECT_EQ(c.dy + m.oy, ring.dy[m.to]);
+      End end{};
+      ASSERT_TRUE(pixelHolding(vx, vy, end));
+      EXPECT_EQ(end.dx, ring.dx[m.to]);
+      EXPECT_EQ(end.dy, ring.dy[m.to]);
+    }
+    EXPECT_EQ(found, c.entriesOn);
   }
 }
 
-// For every end and every step to a neighbouring end: the pixels a move
-// changes leave the face, and its row marks, as wiping the old needle and
-// drawing the new one with drawLine would.
+// For every end and every step of up to two pixels on each axis, as the
+// ring's moves take: the pixels a move changes leave the face, and its row
+// marks, as wiping the old needle and drawing the new one with drawLine would.
 TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
   prepareWorld(14.0F);
   const auto cell = [] {
@@ -187,8 +217,8 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
   int moves = 0;
   for (int dy = -reach; dy <= reach; ++dy)
     for (int dx = -reach; dx <= reach; ++dx)
-      for (int oy = -1; oy <= 1; ++oy)
-        for (int ox = -1; ox <= 1; ++ox) {
+      for (int oy = -2; oy <= 2; ++oy)
+        for (int ox = -2; ox <= 2; ++ox) {
           const int nx = dx + ox, ny = dy + oy;
           if ((ox == 0 && oy == 0) || std::abs(nx) > reach || std::abs(ny) > reach) continue;
           SCOPED_TRACE(testing::Message() << "from (" << dx << ", " << dy << ") by (" << ox << ", " << oy << ")");
@@ -205,10 +235,14 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
           ASSERT_TRUE(cell() == redrawn);
           ++moves;
         }
-  // Every ordered pair of neighbours in the square of ends, 17 x 17 for a
-  // needle 8 long: side by side and diagonal.
+  // Every end of the 17 x 17 square for a needle 8 long with every step that
+  // stays in the square: span - |o| ends on each axis for a step o.
   constexpr int span = 2 * reach + 1;
-  EXPECT_EQ(moves, 2 * (2 * span * (span - 1) + 2 * (span - 1) * (span - 1)));
+  int pairs = 0;
+  for (int oy = -2; oy <= 2; ++oy)
+    for (int ox = -2; ox <= 2; ++ox)
+      if (ox != 0 || oy != 0) pairs += (span - std::abs(ox)) * (span - std::abs(oy));
+  EXPECT_EQ(moves, pairs);
 }
 
 }  // namespace
