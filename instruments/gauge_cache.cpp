@@ -28,7 +28,6 @@ namespace gravbox {
 GaugeCache gaugeCacheTables;
 
 void startGaugeCache() {
-  startNeedleRing();
   // All bytes 0 is an empty cache; a plain fill, as no copy of the tables
   // fits on every host's stack.
   static_assert(std::is_trivially_copyable_v<GaugeCache>);
@@ -382,6 +381,8 @@ bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
 }
 
 void redrawGauges(int first, int last) {
+  // Before the cache: a state put back whole may find it in use already.
+  startNeedleRing();
   ShownNeedles& shown = gaugeCache().shown;
   if (shown.worldWidth != worldWidth || shown.colorBodies != colorBodies) [[unlikely]] {
     // Every shown needle's centre or colour may have changed: none is known.

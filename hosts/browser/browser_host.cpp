@@ -85,20 +85,14 @@ void BrowserHost::stateImage(std::span<std::byte> to) const {
                {offsetof(ShownNeedles, toY), sizeof(ShownNeedles::toY)},
                {offsetof(ShownNeedles, code), sizeof(ShownNeedles::code)},
                {offsetof(ShownNeedles, rows), sizeof(ShownNeedles::rows)},
+               {offsetof(ShownNeedles, entry), sizeof(ShownNeedles::entry)},
+               {offsetof(ShownNeedles, centreAt), sizeof(ShownNeedles::centreAt)},
+               {offsetof(ShownNeedles, colour), sizeof(ShownNeedles::colour)},
+               {offsetof(ShownNeedles, visible), sizeof(ShownNeedles::visible)},
                {offsetof(ShownNeedles, known), sizeof(std::uint32_t)},
                {offsetof(ShownNeedles, seen), sizeof(std::uint32_t)},
                {offsetof(ShownNeedles, worldWidth), sizeof(float)},
                {offsetof(ShownNeedles, colorBodies), sizeof(float)}});
-  zeroPadding(cache + offsetof(GaugeCache, endSectors), (needleEndSpan + 2) * (needleEndSpan + 2), sizeof(EndSector),
-              {{offsetof(EndSector, known), sizeof(bool)},
-               {offsetof(EndSector, sector), sizeof(NeedleSector)},
-               {offsetof(EndSector, beyond), sizeof(EndSector::beyond)}});
-  zeroPadding(cache + offsetof(GaugeCache, endSteps), needleEndSpan * needleEndSpan * 2 * 2, sizeof(EndStep),
-              {{offsetof(EndStep, known), sizeof(bool)},
-               {offsetof(EndStep, ox), sizeof(signed char)},
-               {offsetof(EndStep, oy), sizeof(signed char)},
-               {offsetof(EndStep, sector), sizeof(NeedleSector)},
-               {offsetof(EndStep, move), sizeof(NeedleMove)}});
 }
 
 void BrowserHost::restore(std::span<const std::byte> from) {
