@@ -8,6 +8,10 @@ import { createSlices } from './slices.js';
 
 const passesPerTimeCheck = 256;
 const counterMilliseconds = 100;
+// The time the last slice leaves for the screen: the longest present of
+// late, forgotten by this share a frame, within a bound.
+const presentForgotten = 0.9;
+const longestPresent = 2;
 
 // After each frame's passes `show(program)` brings the rest of the page up
 // to date; `stop(program)` hears, every frame it stays so, that the run has
@@ -25,6 +29,9 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   let generation = 0;          // which run the animation frames belong to
   let awake = false;           // a loop of frames is going for this run
   let image = null;            // the canvas's pixels in the module's memory
+  let words = null;            // the same, a word a pixel
+  // What the canvas shows, a word a pixel (none yet: the first screen goes on whole).
+  const onCanvas = new Uint32Array(screenWidth * screenHeight);
   let counterShownAt = -Infinity;
   let holding = false;         // held at the start, until Go on or a key
   let paused = false;          // paused by the page (timeline.js): frames show, no pass runs
@@ -55,11 +62,35 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     if (image?.data.buffer !== m.memory.buffer) {
       const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
       image = new ImageData(pixels, screenWidth, screenHeight);
+      words = new Uint32Array(pixels.buffer, pixels.byteOffset, screenWidth * screenHeight);
     }
-    // Only the rows that changed: a running frame moves a few dots.
-    const first = band & 0xffff;
-    context.putImageData(image, 0, 0, 0, first, screenWidth, (band >>> 16) - first);
-    presented(image.data, first, band >>> 16);
+    // Only the rows that differ from the canvas, in runs: of the band the
+    // module gives (from the first row drawn in to the last, some 300 rows
+    // while bodies move) a few dozen change, and every row put costs the
+    // frame's paint, WebKit's most of all in the enlarged copy.
+    const end = band >>> 16;
+    let run = -1;  // the first row of the run of changed rows under way
+    for (let y = band & 0xffff; y <= end; ++y) {
+      const changed = y < end && takeRow(y);
+      if (changed && run < 0) {
+        run = y;
+      } else if (!changed && run >= 0) {
+        context.putImageData(image, 0, 0, 0, run, screenWidth, y - run);
+        presented(image.data, run, y);
+        run = -1;
+      }
+    }
+  }
+
+  // True when the screen's row `y` differs from the canvas's; onCanvas then takes it.
+  function takeRow(y) {
+    const rowEnd = (y + 1) * screenWidth;
+    for (let x = y * screenWidth; x < rowEnd; ++x) {
+      if (words[x] === onCanvas[x]) continue;
+      for (; x < rowEnd; ++x) onCanvas[x] = words[x];
+      return true;
+    }
+    return false;
   }
 
   // True once the program has ended or is held at its last pass.
@@ -71,10 +102,22 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     return true;
   }
 
-  // Unpaced: slices of passes between the frames (slices.js).
-  const slices = createSlices((end) => {
+  // Unpaced: slices of passes between the frames (slices.js). The last one
+  // before a frame puts the screen on the canvas, done by the frame's time,
+  // so that the frame's own callback has next to nothing left to do: a key
+  // that comes just as a frame begins waits for the next, and that frame's
+  // callback is part of its wait.
+  let presentMilliseconds = 0;  // what putting the screen on the canvas took of late, at most
+  const slices = createSlices((end, last) => {
     if (!unpaced() || hidden() || paused || stopped() || program.asleep()) return false;
-    while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
+    const until = last ? end - presentMilliseconds : end;
+    while (performance.now() < until && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
+    if (last) {
+      const start = performance.now();
+      present(false);
+      presentMilliseconds = Math.min(Math.max(performance.now() - start, presentMilliseconds * presentForgotten),
+                                     longestPresent);
+    }
     return true;
   });
 
@@ -125,8 +168,9 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     // Held at its last pass or at the start.
     get held() { return holding || (program?.held() ?? false); },
     wake,
-    // A key went into the buffer: the pass that takes it runs now, so the
-    // next frame shows what it did; paced, that pass counts against those due.
+    // A key went into the buffer: the pass that takes it runs now and its
+    // screen goes on the canvas, so the next frame shows what it did; paced,
+    // that pass counts against those due.
     keyTyped() {
       if (paused) {
         wake();
@@ -134,6 +178,12 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       }
       if (!unpaced()) pace.spend(1);
       program.run(1);
+      // On the canvas and the page now, so that the next frame has it whatever
+      // comes before that frame's callback.
+      if (!stopped()) {
+        present();
+        show(program);
+      }
       wake();
     },
     // The held run goes on beyond its last pass, taking keys as any run does.
