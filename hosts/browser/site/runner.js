@@ -8,9 +8,10 @@ import { createSlices } from './slices.js';
 
 const passesPerTimeCheck = 256;
 const counterMilliseconds = 100;
-// The time the last slice leaves for the screen: the longest present of
-// late, forgotten by this share a frame, within a bound.
-const presentForgotten = 0.9;
+// The time the last slice leaves for the screen: a running mean of what
+// presenting took (its share for each new one), which a clock in
+// millisecond steps (Firefox, WebKit) still gives right on the whole, within a bound.
+const presentWeight = 0.1;
 const longestPresent = 2;
 
 // After each frame's passes `show(program)` brings the rest of the page up
@@ -32,6 +33,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   let words = null;            // the same, a word a pixel
   // What the canvas shows, a word a pixel (none yet: the first screen goes on whole).
   const onCanvas = new Uint32Array(screenWidth * screenHeight);
+  const runs = new Int32Array(screenHeight);  // the runs of changed rows present finds, [first, end) each
   let counterShownAt = -Infinity;
   let holding = false;         // held at the start, until Go on or a key
   let paused = false;          // paused by the page (timeline.js): frames show, no pass runs
@@ -64,22 +66,28 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       image = new ImageData(pixels, screenWidth, screenHeight);
       words = new Uint32Array(pixels.buffer, pixels.byteOffset, screenWidth * screenHeight);
     }
-    // Only the rows that differ from the canvas, in runs: of the band the
-    // module gives (from the first row drawn in to the last, some 300 rows
-    // while bodies move) a few dozen change, and every row put costs the
-    // frame's paint, WebKit's most of all in the enlarged copy.
+    // Only the rows that differ from the canvas: of the band the module
+    // gives (from the first row drawn in to the last, some 300 rows while
+    // bodies move) a few dozen change, and every row drawn costs the frame's
+    // paint, WebKit's most of all in the enlarged copy. The canvas takes them
+    // in one call from the first to the last (Chromium copies the whole
+    // image at each), the enlarged copy run by run.
     const end = band >>> 16;
+    let ends = 0;  // into runs
     let run = -1;  // the first row of the run of changed rows under way
     for (let y = band & 0xffff; y <= end; ++y) {
       const changed = y < end && takeRow(y);
       if (changed && run < 0) {
         run = y;
       } else if (!changed && run >= 0) {
-        context.putImageData(image, 0, 0, 0, run, screenWidth, y - run);
-        presented(image.data, run, y);
+        runs[ends++] = run;
+        runs[ends++] = y;
         run = -1;
       }
     }
+    if (ends === 0) return;
+    context.putImageData(image, 0, 0, 0, runs[0], screenWidth, runs[ends - 1] - runs[0]);
+    for (let i = 0; i < ends; i += 2) presented(image.data, runs[i], runs[i + 1]);
   }
 
   // True when the screen's row `y` differs from the canvas's; onCanvas then takes it.
@@ -107,7 +115,7 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   // so that the frame's own callback has next to nothing left to do: a key
   // that comes just as a frame begins waits for the next, and that frame's
   // callback is part of its wait.
-  let presentMilliseconds = 0;  // what putting the screen on the canvas took of late, at most
+  let presentMilliseconds = 0;  // what putting the screen on the canvas takes
   const slices = createSlices((end, last) => {
     if (!unpaced() || hidden() || paused || stopped() || program.asleep()) return false;
     const until = last ? end - presentMilliseconds : end;
@@ -115,8 +123,8 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     if (last) {
       const start = performance.now();
       present(false);
-      presentMilliseconds = Math.min(Math.max(performance.now() - start, presentMilliseconds * presentForgotten),
-                                     longestPresent);
+      const took = performance.now() - start;
+      presentMilliseconds = Math.min(presentMilliseconds + (took - presentMilliseconds) * presentWeight, longestPresent);
     }
     return true;
   });
