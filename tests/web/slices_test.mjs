@@ -32,13 +32,13 @@ function run(limit = 1000) {
   assert.ok(count <= limit, 'the slices never stopped');
 }
 
-// Slices that run to their end and say where each one ran, [start, end].
+// Slices that run to their end and say where each one ran, [start, end, last].
 function recorded({ runs = () => true } = {}) {
   const window = freshWindow();
   const slices = [];
-  const scheduler = createSlices((end) => {
+  const scheduler = createSlices((end, last) => {
     assert.ok(end > now, `a slice given no time (${now} -> ${end})`);
-    slices.push([now, end]);
+    slices.push([now, end, last]);
     now = end;
     return runs();
   });
@@ -61,7 +61,7 @@ function frames(scheduler, gaps, late = 0) {
   return at;
 }
 
-test('the slices fill the time to the next frame, 4 ms at most each, and stop until it comes', () => {
+test('the slices fill the time to the next frame, 4 ms at most each, the last 1 ms, and stop until it comes', () => {
   const sixty = Array(9).fill(1000 / 60);
   for (const [rate, gaps, late = 0] of [['60 Hz', sixty], ['120 Hz', Array(9).fill(1000 / 120)],
                                         ['60 Hz, a frame dropped', [...sixty.slice(4), 2000 / 60, ...sixty.slice(4)]],
@@ -75,6 +75,10 @@ test('the slices fill the time to the next frame, 4 ms at most each, and stop un
     for (let i = 1; i < since.length; ++i) assert.equal(since[i][0], since[i - 1][1], `${rate}: slices back to back`);
     assert.ok(since.every(([start, end]) => end - start <= 4), `${rate}: a slice longer than 4 ms`);
     assert.ok(Math.abs(since.at(-1)[1] - (last + interval)) < 1e-6, `${rate}: the last slice ends ${since.at(-1)[1] - last} ms after the frame`);
+    // The one before the frame is short, and told that it is the last.
+    assert.ok(since.at(-1)[1] - since.at(-1)[0] <= 1 + 1e-6, `${rate}: the last slice lasts ${since.at(-1)[1] - since.at(-1)[0]} ms`);
+    assert.deepEqual(since.map(([, , isLast]) => isLast), since.map((_, i) => i === since.length - 1),
+                     `${rate}: which slices are told they are the last`);
     assert.equal(tasks.length, 0, `${rate}: a slice still posted while the frame is due`);
   }
 });

@@ -8,6 +8,11 @@ import { createSlices } from './slices.js';
 
 const passesPerTimeCheck = 256;
 const counterMilliseconds = 100;
+// The time the last slice leaves for the screen: a running mean of what
+// presenting took (its share for each new one), which a clock in
+// millisecond steps (Firefox, WebKit) still gives right on the whole, within a bound.
+const presentWeight = 0.1;
+const longestPresent = 2;
 
 // After each frame's passes `show(program)` brings the rest of the page up
 // to date; `stop(program)` hears, every frame it stays so, that the run has
@@ -25,6 +30,10 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
   let generation = 0;          // which run the animation frames belong to
   let awake = false;           // a loop of frames is going for this run
   let image = null;            // the canvas's pixels in the module's memory
+  let words = null;            // the same, a word a pixel
+  // What the canvas shows, a word a pixel (none yet: the first screen goes on whole).
+  const onCanvas = new Uint32Array(screenWidth * screenHeight);
+  const runs = new Int32Array(screenHeight);  // the runs of changed rows present finds, [first, end) each
   let counterShownAt = -Infinity;
   let holding = false;         // held at the start, until Go on or a key
   let paused = false;          // paused by the page (timeline.js): frames show, no pass runs
@@ -55,11 +64,41 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     if (image?.data.buffer !== m.memory.buffer) {
       const pixels = new Uint8ClampedArray(m.memory.buffer, m.canvas_pixels(), screenWidth * screenHeight * 4);
       image = new ImageData(pixels, screenWidth, screenHeight);
+      words = new Uint32Array(pixels.buffer, pixels.byteOffset, screenWidth * screenHeight);
     }
-    // Only the rows that changed: a running frame moves a few dots.
-    const first = band & 0xffff;
-    context.putImageData(image, 0, 0, 0, first, screenWidth, (band >>> 16) - first);
-    presented(image.data, first, band >>> 16);
+    // Only the rows that differ from the canvas: of the band the module
+    // gives (from the first row drawn in to the last, some 300 rows while
+    // bodies move) a few dozen change, and every row drawn costs the frame's
+    // paint, WebKit's most of all in the enlarged copy. The canvas takes them
+    // in one call from the first to the last (Chromium copies the whole
+    // image at each), the enlarged copy run by run.
+    const end = band >>> 16;
+    let ends = 0;  // into runs
+    let run = -1;  // the first row of the run of changed rows under way
+    for (let y = band & 0xffff; y <= end; ++y) {
+      const changed = y < end && takeRow(y);
+      if (changed && run < 0) {
+        run = y;
+      } else if (!changed && run >= 0) {
+        runs[ends++] = run;
+        runs[ends++] = y;
+        run = -1;
+      }
+    }
+    if (ends === 0) return;
+    context.putImageData(image, 0, 0, 0, runs[0], screenWidth, runs[ends - 1] - runs[0]);
+    for (let i = 0; i < ends; i += 2) presented(image.data, runs[i], runs[i + 1]);
+  }
+
+  // True when the screen's row `y` differs from the canvas's; onCanvas then takes it.
+  function takeRow(y) {
+    const rowEnd = (y + 1) * screenWidth;
+    for (let x = y * screenWidth; x < rowEnd; ++x) {
+      if (words[x] === onCanvas[x]) continue;
+      for (; x < rowEnd; ++x) onCanvas[x] = words[x];
+      return true;
+    }
+    return false;
   }
 
   // True once the program has ended or is held at its last pass.
@@ -71,10 +110,22 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     return true;
   }
 
-  // Unpaced: slices of passes between the frames (slices.js).
-  const slices = createSlices((end) => {
+  // Unpaced: slices of passes between the frames (slices.js). The last one
+  // before a frame puts the screen on the canvas, done by the frame's time,
+  // so that the frame's own callback has next to nothing left to do: a key
+  // that comes just as a frame begins waits for the next, and that frame's
+  // callback is part of its wait.
+  let presentMilliseconds = 0;  // what putting the screen on the canvas takes
+  const slices = createSlices((end, last) => {
     if (!unpaced() || hidden() || paused || stopped() || program.asleep()) return false;
-    while (performance.now() < end && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
+    const until = last ? end - presentMilliseconds : end;
+    while (performance.now() < until && program.run(passesPerTimeCheck) && !program.held() && !program.asleep());
+    if (last) {
+      const start = performance.now();
+      present(false);
+      const took = performance.now() - start;
+      presentMilliseconds = Math.min(presentMilliseconds + (took - presentMilliseconds) * presentWeight, longestPresent);
+    }
     return true;
   });
 
@@ -125,8 +176,9 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
     // Held at its last pass or at the start.
     get held() { return holding || (program?.held() ?? false); },
     wake,
-    // A key went into the buffer: the pass that takes it runs now, so the
-    // next frame shows what it did; paced, that pass counts against those due.
+    // A key went into the buffer: the pass that takes it runs now and its
+    // screen goes on the canvas, so the next frame shows what it did; paced,
+    // that pass counts against those due.
     keyTyped() {
       if (paused) {
         wake();
@@ -134,6 +186,12 @@ export function createRunner({ canvas, pace, passCounter, show, stop, presented 
       }
       if (!unpaced()) pace.spend(1);
       program.run(1);
+      // On the canvas and the page now, so that the next frame has it whatever
+      // comes before that frame's callback.
+      if (!stopped()) {
+        present();
+        show(program);
+      }
       wake();
     },
     // The held run goes on beyond its last pass, taking keys as any run does.

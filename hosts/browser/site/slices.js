@@ -7,13 +7,21 @@
 
 // The longest slice: what a key waits at most for its handler.
 const sliceMilliseconds = 4;
+// The last slice before a frame, short: a key that comes during the one
+// before it is taken before the frame, where an engine would run the frame
+// first once its time has come (Firefox, whose clock's millisecond steps let
+// a slice run on past its end), or take the key only after the slice posted
+// next (WebKit).
+const lastSliceMilliseconds = 1;
 const sliceMessage = 'gravbox: the next slice';
 // Frame times kept for the interval between frames: their gaps' median
 // passes over a frame dropped now and then.
 const framesKept = 9;
 
-// `slice(end)` runs passes until performance.now() reaches `end`; it returns
-// false when there is nothing to run (then the slices stop until start()).
+// `slice(end, last)` runs passes until performance.now() reaches `end`; it
+// returns false when there is nothing to run (then the slices stop until
+// start()). `last`: `end` is the next frame's time, and no slice follows
+// until that frame has come.
 export function createSlices(slice) {
   let posted = false;
   let lastFrame = -Infinity;  // the last frame's own time
@@ -33,7 +41,9 @@ export function createSlices(slice) {
     const now = performance.now();
     const due = lastFrame + interval;
     if (now >= due) return;  // the frame's turn: it starts the slices again
-    if (slice(Math.min(due, now + sliceMilliseconds))) post();
+    const last = due <= now + lastSliceMilliseconds;
+    const end = last ? due : Math.min(now + sliceMilliseconds, due - lastSliceMilliseconds);
+    if (slice(end, last) && !last) post();
   });
 
   // The median gap between the frames' own times (vsync, where the engine gives it).
