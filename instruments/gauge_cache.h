@@ -11,14 +11,14 @@
 //    taken any of the quick ways below; any other is painted afresh.
 // 2. A needle still in its sector. For each needle end pixel, the ring of
 //    ends (instruments/needle_ring.h) knows the sector of directions whose
-//    predicted end (predictedLook) is certain to be that pixel. A velocity inside the sector of the cell's needle gives
-//    the same drawing again: no pixel changes, only the needle's rows are
-//    marked, as painting it again would mark them. Exact because the sector's
-//    edges keep the margin that makes a predicted end certain. The sector
-//    tests of a call come first, of all its gauges at once, in the widest
-//    lanes the processor has (instruments/sector_tests.h) and without a
-//    branch; only the gauges that leave their sector are then looked at one
-//    by one.
+//    predicted end (predictedLook) is certain to be that pixel. A velocity
+//    inside the sector of the cell's needle gives the same drawing again: no
+//    pixel changes, only the needle's rows are marked, as painting it again
+//    would mark them. Exact because the sector's edges keep the margin that
+//    makes a predicted end certain. The sector tests of a call come first,
+//    of all its gauges at once, in the widest lanes the processor has
+//    (instruments/sector_tests.h) and without a branch; only the gauges that
+//    leave their sector are then looked at one by one.
 // 3. A move along the ring. A velocity in the sector of the next end or the
 //    one after it, past the edge of its sector that the direction crossed,
 //    moves the needle there (the next end's sector may be a sliver that a
@@ -117,7 +117,7 @@ bool sectorAround(double offsetX, double offsetY, int dx, int dy, double radius,
 // Every direction in it gives a predicted end certain to be that pixel.
 const NeedleSector* endSector(int dx, int dy);
 
-// --- Moves ------------------------------------------------------
+// --- Moves ----------------------------------------------------------------
 
 // Rows top..bottom from a centre (top <= 0 <= bottom, both within
 // needleEndReach) as a mask: bit k for the row needleEndReach above the

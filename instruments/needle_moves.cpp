@@ -1,7 +1,7 @@
-// What changes on a gauge's face when its needle's end moves to a neighbouring
+// What changes on a gauge's face when its needle's end moves to another
 // pixel: only the few pixels that one of the two needles covers and the other
-// does not, worked out once for each end and step that the cache keeps
-// (gauge_cache.h, EndStep).
+// does not, worked out once for each move of the ring of needle ends
+// (instruments/needle_ring.h).
 #include <algorithm>
 #include <bit>
 #include <cstdint>

@@ -26,14 +26,14 @@ SectorBits sectorTestsInAvx512Lanes(const ShownNeedles& shown, int from, int to)
   const auto widen = [](const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); };
   for (int i = from & ~7; i <= to; i += 8) {
     const __m512d vx = widen(&bodies.vx[i]), vy = widen(&bodies.vy[i]);
-    const __mmask8 afterFrom = _mm512_cmp_pd_mask(
-        _mm512_sub_pd(_mm512_mul_pd(_mm512_loadu_pd(&shown.fromX[i]), vy), _mm512_mul_pd(_mm512_loadu_pd(&shown.fromY[i]), vx)),
-        zero, _CMP_GT_OQ);
-    const __mmask8 before = _mm512_cmp_pd_mask(
-        _mm512_sub_pd(_mm512_mul_pd(vx, _mm512_loadu_pd(&shown.toY[i])), _mm512_mul_pd(vy, _mm512_loadu_pd(&shown.toX[i]))),
-        zero, _CMP_GT_OQ);
-    const __mmask8 shows = _mm512_cmpeq_epi64_mask(_mm512_loadu_si512(&screen.watch.drawings[i]),
-                                                   _mm512_loadu_si512(&shown.code[i]));
+    const __mmask8 afterFrom = _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_mul_pd(_mm512_loadu_pd(&shown.fromX[i]), vy),
+                                                                _mm512_mul_pd(_mm512_loadu_pd(&shown.fromY[i]), vx)),
+                                                  zero, _CMP_GT_OQ);
+    const __mmask8 before = _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_mul_pd(vx, _mm512_loadu_pd(&shown.toY[i])),
+                                                             _mm512_mul_pd(vy, _mm512_loadu_pd(&shown.toX[i]))),
+                                               zero, _CMP_GT_OQ);
+    const __mmask8 shows =
+        _mm512_cmpeq_epi64_mask(_mm512_loadu_si512(&screen.watch.drawings[i]), _mm512_loadu_si512(&shown.code[i]));
     // predictable(), lane by lane: the products are exact in double.
     const __m512d ax = _mm512_abs_pd(vx), ay = _mm512_abs_pd(vy);
     const __mmask8 sure = _mm512_cmp_pd_mask(ax, largest, _CMP_LE_OQ) & _mm512_cmp_pd_mask(ay, largest, _CMP_LE_OQ) &
