@@ -197,6 +197,19 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   pixels.finish();
 }
 
+// The move along the ring from gauge i's shown end whose end's sector holds
+// (vx, vy): to the next end past the to edge when `pastTo` (else the from
+// edge), or to the one after it; null when neither holds it.
+[[gnu::always_inline]] inline const RingMove* ringMoveHolding(const ShownNeedles& shown, int i, double vx, double vy,
+                                                              bool pastTo) {
+  const RingMove* ways = needleRingTables.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
+  const bool next = pointsInto(ways[0].toSector, vx, vy);
+  const RingMove* move = ways + (next ? 0 : 1);
+  if (!next && !pointsInto(move->toSector, vx, vy)) [[unlikely]]
+    return nullptr;
+  return move;
+}
+
 // The quick ways for a cell that the watch vouches for as showing gauge i's
 // shown drawing, with a direction that predictedLook would be certain of but
 // that has left the needle's sector, past its to edge when `pastTo`: the
@@ -206,11 +219,9 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
 // face, the new one's take the colour. Both needles' rows count as written,
 // as wiping the one and drawing the other leaves them.
 bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo, bool alone, RowMarks& marks) {
-  const NeedleRing& ring = needleRingTables;
-  const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
-  const bool next = pointsInto(ring.sector[ways[0].to], vx, vy);
-  const RingMove& move = ways[next ? 0 : 1];
-  if (!next && !pointsInto(ring.sector[move.to], vx, vy)) return false;
+  const RingMove* found = ringMoveHolding(shown, i, vx, vy, pastTo);
+  if (found == nullptr) return false;
+  const RingMove& move = *found;
   const std::uint64_t code = shown.code[i];
   const GaugeDrawing was = GaugeDrawing::of(code);
   std::uint32_t rowsAfter = RowMarks::none;
@@ -257,11 +268,10 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
 [[gnu::always_inline]] inline bool stepAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo,
                                                  RowMarks& marks) {
   const NeedleRing& ring = needleRingTables;
-  const RingMove* ways = ring.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
-  const bool next = pointsInto(ways[0].toSector, vx, vy);
-  const RingMove& move = ways[next ? 0 : 1];
-  if (!next && !pointsInto(move.toSector, vx, vy)) [[unlikely]]
+  const RingMove* found = ringMoveHolding(shown, i, vx, vy, pastTo);
+  if (found == nullptr) [[unlikely]]
     return false;
+  const RingMove& move = *found;
   std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
   const std::uint8_t colour = shown.colour[i];
   static_assert(gaugeFaceColour == 0, "a wiped pixel's colour is the needle's with no bits");
