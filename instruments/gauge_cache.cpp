@@ -261,21 +261,18 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
 // with nothing worked out that the cache keeps already. The pixels need no
 // bookkeeping but their rows: the cell is the only area they lie in, and it
 // is watched again at once; the screen's flag comes with the rows' marks.
-// A needle in the face's colour writes its pixels in that colour, which
-// changes none of them, and marks no rows. Every move writes the ring's
-// mostChanges pixels, its own and then the centre over again in the
-// needle's colour, so that the loop takes no branch that depends on the move.
+// The move writes its stretches, the new needle in its colour on the face,
+// always as many: a loop whose length depends on the move costs more in
+// mispredicted branches than the stores it saves. A needle in the face's
+// colour writes the face's colour, which changes nothing, and marks no rows.
 [[gnu::always_inline]] inline bool stepAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo,
                                                  RowMarks& marks) {
-  const NeedleRing& ring = needleRingTables;
   const RingMove* found = ringMoveHolding(shown, i, vx, vy, pastTo);
   if (found == nullptr) [[unlikely]]
     return false;
   const RingMove& move = *found;
   std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
-  const std::uint8_t colour = shown.colour[i];
-  static_assert(gaugeFaceColour == 0, "a wiped pixel's colour is the needle's with no bits");
-  for (int k = 0; k < ring.mostChanges; ++k) centre[move.onScreen[k]] = colour & move.lit[k];
+  writeStretches(centre, move, shown.colour[i]);
   const std::uint32_t visible = shown.visible[i];
   marks.add(i, move.rows & visible);
   const std::uint64_t moved = GaugeDrawing::withEndMoved(shown.code[i], move.ox, move.oy);
@@ -426,7 +423,8 @@ void redrawGauges(int first, int last) {
     // Whether every intact area is the cell of one of these gauges, showing
     // its own drawing: the cells never overlap, so a pixel in one then lies
     // in no other area.
-    alone = (screen.watch.watched & screen.watch.intact & ~(bits.same & shown.known & range)) == 0;
+    alone = (screen.watch.watched & screen.watch.intact & ~(bits.same & shown.known & range)) == 0 &&
+            needleRingTables.stretchesFit;
     pastTo = ~bits.beforeTo;
     staysSeen = (stays & shown.seen) != 0;
     // The rows of the needles that stay, by row of the grid, without a branch.

@@ -1,12 +1,14 @@
 #include "instruments/needle_ring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
+#include "platform/line_steps.h"
 
 namespace gravbox {
 
@@ -49,8 +51,49 @@ void addEntry(NeedleRing& ring, const SampleEnd& middle) {
   if (at < 0) at = static_cast<std::int8_t>(e);  // a pixel the circle crosses twice keeps its first arc
 }
 
+// A needle's pixels, bit x + needleEndReach of row y + needleEndReach for
+// the pixel (centre + (x, y)).
+struct NeedleRows {
+  std::uint32_t rows[needleEndSpan] = {};
+  explicit NeedleRows(int dx, int dy) {
+    forEachLinePixel(0, 0, dx, dy, [&](int x, int y) {
+      rows[y + needleEndReach] |= 1U << static_cast<unsigned>(x + needleEndReach);
+    });
+  }
+  bool lit(int x, int y) const { return (rows[y + needleEndReach] >> (x + needleEndReach) & 1U) != 0; }
+};
+
+// The stretches of the move from the needle ending at (fromX, fromY) to the
+// one ending at (toX, toY): each starts at the row's first changed pixel, or
+// far enough left to end inside the face, so that it holds every changed
+// pixel of the row and nothing off the face. False when the rows do not fit.
+bool cutIntoStretches(int fromX, int fromY, int toX, int toY, RingMove& move) {
+  constexpr int length = RingMove::stretchLength;
+  static_assert(needleEndReach < length && length <= gaugeFaceHalfWidth + 1,
+                "a stretch must cover a needle's row and end on the face");
+  const NeedleRows from(fromX, fromY), to(toX, toY);
+  int count = 0;
+  for (int y = -needleEndReach; y <= needleEndReach; ++y) {
+    const std::uint32_t changed = from.rows[y + needleEndReach] ^ to.rows[y + needleEndReach];
+    if (changed == 0) continue;
+    if (count == RingMove::stretches) return false;
+    const int first = std::countr_zero(changed) - needleEndReach;
+    const int start = std::min(first, gaugeFaceHalfWidth + 1 - length);
+    if ((changed >> static_cast<unsigned>(start + needleEndReach + length)) != 0) return false;
+    for (int k = 0; k < length; ++k) move.stretch[count][k] = to.lit(start + k, y) ? 0xFF : 0;
+    move.stretchAt[count] = static_cast<std::int16_t>(y * screenWidth + start);
+    ++count;
+  }
+  for (int k = count; k < RingMove::stretches; ++k) {
+    std::memcpy(move.stretch[k], move.stretch[0], sizeof move.stretch[k]);
+    move.stretchAt[k] = move.stretchAt[0];
+  }
+  return true;
+}
+
 void build(NeedleRing& ring) {
   std::memset(&ring, 0, sizeof ring);
+  ring.stretchesFit = true;
   std::memset(ring.entryAt, -1, sizeof ring.entryAt);
   // From a sample where the end enters another pixel once round the circle,
   // each run of samples in one pixel an entry, sectored from its middle.
@@ -82,9 +125,7 @@ void build(NeedleRing& ring) {
       move.rows = m.rows;
       move.rowsAfter = m.rowsAfter;
       std::memcpy(move.onScreen, m.onScreen, sizeof move.onScreen);
-      for (int k = m.wipedCount + m.litCount; k < 2 * (needleEndReach + 1); ++k) move.onScreen[k] = 0;
-      ring.mostChanges = std::max(ring.mostChanges, m.wipedCount + m.litCount);
-      for (int k = 0; k < 2 * (needleEndReach + 1); ++k) move.lit[k] = k < m.wipedCount ? 0 : 0xFF;
+      if (!cutIntoStretches(ring.dx[e], ring.dy[e], ring.dx[t], ring.dy[t], move)) ring.stretchesFit = false;
     }
   }
 }

@@ -245,5 +245,34 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
   EXPECT_EQ(moves, pairs);
 }
 
+// Every move of the ring, written as its stretches on a gauge that shows the
+// old needle, leaves the screen as painting the gauge afresh with the new
+// one: in the needle's colour, and in the face's, where nothing may change.
+TEST(NeedleMoves, AMoveWrittenAsStretchesLeavesTheScreenAsAFreshPainting) {
+  prepareWorld(14.0F);
+  const NeedleRing& ring = needleRing();
+  ASSERT_TRUE(ring.stretchesFit);
+  const auto painted = [](int dx, int dy, int colour) {
+    clearScreen();
+    paintGauge({static_cast<float>(centreX), static_cast<float>(centreY), static_cast<float>(centreX + dx),
+                static_cast<float>(centreY + dy), colour});
+  };
+  static std::uint8_t expected[screenHeight][screenWidth];
+  int moves = 0;
+  for (const int colour : {9, gaugeFaceColour})
+    for (int e = 0; e < ring.count; ++e)
+      for (int w = 0; w < NeedleRing::ways; ++w) {
+        const RingMove& move = ring.moves[e][w];
+        SCOPED_TRACE(testing::Message() << "entry " << e << " way " << w << " colour " << colour);
+        painted(ring.dx[move.to], ring.dy[move.to], colour);
+        std::memcpy(expected, screen.pixels, sizeof expected);
+        painted(ring.dx[e], ring.dy[e], colour);
+        writeStretches(&screen.pixels[centreY][centreX], move, static_cast<std::uint8_t>(colour));
+        ASSERT_EQ(std::memcmp(expected, screen.pixels, sizeof expected), 0);
+        ++moves;
+      }
+  EXPECT_EQ(moves, 2 * NeedleRing::ways * ring.count);
+}
+
 }  // namespace
 }  // namespace gravbox
