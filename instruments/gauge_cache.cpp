@@ -267,12 +267,17 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
 // colour writes the face's colour, which changes nothing, and marks no rows.
 [[gnu::always_inline]] inline bool stepAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo,
                                                  RowMarks& marks) {
-  const RingMove* found = ringMoveHolding(shown, i, vx, vy, pastTo);
-  if (found == nullptr) [[unlikely]]
-    return false;
-  const RingMove& move = *found;
+  const RingMove* ways = needleRingTables.moves[shown.entry[i]] + (pastTo ? NeedleRing::on1 : NeedleRing::back1);
   std::uint8_t* const centre = reinterpret_cast<std::uint8_t*>(screen.pixels) + shown.centreAt[i];
-  writeStretches(centre, move, shown.colour[i]);
+  const RingMove* found = ways;
+  if (pointsInto(ways[0].toSector, vx, vy)) [[likely]] {
+    writeStretches<RingMove::stretchesToNext>(centre, *found, shown.colour[i]);
+  } else {
+    ++found;
+    if (!pointsInto(found->toSector, vx, vy)) return false;
+    writeStretches(centre, *found, shown.colour[i]);
+  }
+  const RingMove& move = *found;
   const std::uint32_t visible = shown.visible[i];
   marks.add(i, move.rows & visible);
   const std::uint64_t moved = GaugeDrawing::withEndMoved(shown.code[i], move.ox, move.oy);

@@ -66,8 +66,9 @@ struct NeedleRows {
 // The stretches of the move from the needle ending at (fromX, fromY) to the
 // one ending at (toX, toY): each starts at the row's first changed pixel, or
 // far enough left to end inside the face, so that it holds every changed
-// pixel of the row and nothing off the face. False when the rows do not fit.
-bool cutIntoStretches(int fromX, int fromY, int toX, int toY, RingMove& move) {
+// pixel of the row and nothing off the face. False when the rows do not fit
+// in `most` stretches.
+bool cutIntoStretches(int fromX, int fromY, int toX, int toY, int most, RingMove& move) {
   constexpr int length = RingMove::stretchLength;
   static_assert(needleEndReach < length && length <= gaugeFaceHalfWidth + 1,
                 "a stretch must cover a needle's row and end on the face");
@@ -76,7 +77,7 @@ bool cutIntoStretches(int fromX, int fromY, int toX, int toY, RingMove& move) {
   for (int y = -needleEndReach; y <= needleEndReach; ++y) {
     const std::uint32_t changed = from.rows[y + needleEndReach] ^ to.rows[y + needleEndReach];
     if (changed == 0) continue;
-    if (count == RingMove::stretches) return false;
+    if (count == most) return false;
     const int first = std::countr_zero(changed) - needleEndReach;
     const int start = std::min(first, gaugeFaceHalfWidth + 1 - length);
     if ((changed >> static_cast<unsigned>(start + needleEndReach + length)) != 0) return false;
@@ -125,7 +126,10 @@ void build(NeedleRing& ring) {
       move.rows = m.rows;
       move.rowsAfter = m.rowsAfter;
       std::memcpy(move.onScreen, m.onScreen, sizeof move.onScreen);
-      if (!cutIntoStretches(ring.dx[e], ring.dy[e], ring.dx[t], ring.dy[t], move)) ring.stretchesFit = false;
+      const bool toNext = w == NeedleRing::on1 || w == NeedleRing::back1;
+      if (!cutIntoStretches(ring.dx[e], ring.dy[e], ring.dx[t], ring.dy[t],
+                            toNext ? RingMove::stretchesToNext : RingMove::stretches, move))
+        ring.stretchesFit = false;
     }
   }
 }

@@ -32,9 +32,11 @@ namespace gravbox {
 // half the stores that a pixel at a time takes, and the stores are what a
 // move's time goes on.
 struct RingMove {
-  // The most rows any move of the ring changes, for the needle's length; a
-  // move that changes fewer writes its first stretch again in the rest.
+  // The most rows any move of the ring changes, for the needle's length,
+  // and the most that a move to the next end changes; a move that changes
+  // fewer writes its first stretch again in the rest.
   static constexpr int stretches = 7;
+  static constexpr int stretchesToNext = 5;
   static constexpr int stretchLength = 16;
   alignas(16) std::uint8_t stretch[stretches][stretchLength];
   NeedleSector toSector;  // the sector of the entry moved to, beside the move that reads it
@@ -52,8 +54,9 @@ struct NeedleRing {
   static constexpr int room = 8 * needleEndSpan;
   static_assert(room <= 255, "entries are numbered in a byte");
   int count;
-  // Whether every move's rows fit its stretches (they do for a needle this
-  // long; one that did not would leave the moves to write pixel by pixel).
+  // Whether every move's rows fit its stretches, a move to the next end's
+  // the first stretchesToNext (they do for a needle this long; one that did
+  // not would leave the moves to write pixel by pixel).
   bool stretchesFit;
   NeedleSector sector[room];
   std::int8_t dx[room], dy[room];
@@ -82,17 +85,20 @@ inline const NeedleRing& needleRing() {
 // colour: on a cell that shows the move's old needle, this leaves the new one.
 // Always inlined: it is the move's inner loop, and no copy of it compiled for
 // wider lanes may stand in for it.
+// The first `count` of them are all a move to the next end has.
+template <int count = RingMove::stretches>
 [[gnu::always_inline]] inline void writeStretches(std::uint8_t* centre, const RingMove& move, std::uint8_t colour) {
+  static_assert(count <= RingMove::stretches);
   static_assert(gaugeFaceColour == 0, "the face's pixels are the needle's colour with no bits");
   static_assert(RingMove::stretchLength == 16, "a stretch is one vector, or two words");
 #if defined(__SSE2__)
   const __m128i paint = _mm_set1_epi8(static_cast<char>(colour));
-  for (int k = 0; k < RingMove::stretches; ++k)
+  for (int k = 0; k < count; ++k)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(centre + move.stretchAt[k]),
                      _mm_and_si128(paint, _mm_load_si128(reinterpret_cast<const __m128i*>(move.stretch[k]))));
 #else
   const std::uint64_t paint = 0x0101010101010101ULL * colour;
-  for (int k = 0; k < RingMove::stretches; ++k)
+  for (int k = 0; k < count; ++k)
     for (int half = 0; half < 2; ++half) {
       std::uint64_t bytes = 0;
       std::memcpy(&bytes, move.stretch[k] + 8 * half, sizeof bytes);

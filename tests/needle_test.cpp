@@ -246,7 +246,7 @@ TEST(NeedleMoves, AMoveLeavesTheScreenAsAWipeAndARedraw) {
 }
 
 // Every move of the ring, written as its stretches on a gauge that shows the
-// old needle, leaves the screen as painting the gauge afresh with the new
+// old needle (a move to the next end the first few alone), leaves the screen as painting the gauge afresh with the new
 // one: in the needle's colour, and in the face's, where nothing may change.
 TEST(NeedleMoves, AMoveWrittenAsStretchesLeavesTheScreenAsAFreshPainting) {
   prepareWorld(14.0F);
@@ -267,7 +267,11 @@ TEST(NeedleMoves, AMoveWrittenAsStretchesLeavesTheScreenAsAFreshPainting) {
         painted(ring.dx[move.to], ring.dy[move.to], colour);
         std::memcpy(expected, screen.pixels, sizeof expected);
         painted(ring.dx[e], ring.dy[e], colour);
-        writeStretches(&screen.pixels[centreY][centreX], move, static_cast<std::uint8_t>(colour));
+        std::uint8_t* const centre = &screen.pixels[centreY][centreX];
+        if (w == NeedleRing::on1 || w == NeedleRing::back1)
+          writeStretches<RingMove::stretchesToNext>(centre, move, static_cast<std::uint8_t>(colour));
+        else
+          writeStretches(centre, move, static_cast<std::uint8_t>(colour));
         ASSERT_EQ(std::memcmp(expected, screen.pixels, sizeof expected), 0);
         ++moves;
       }
