@@ -392,7 +392,7 @@ bool predictedLook(int i, GaugeLook& look, NeedleOffset& offset) {
   return endPixel(look.cx, offset.x, look.endX) && endPixel(look.cy, offset.y, look.endY);
 }
 
-void redrawGauges(int first, int last) {
+GaugeTests testGauges(int first, int last) {
   // Before the cache: a state put back whole may find it in use already.
   startNeedleRing();
   ShownNeedles& shown = gaugeCache().shown;
@@ -404,23 +404,36 @@ void redrawGauges(int first, int last) {
     shown.worldWidth = worldWidth;
     shown.colorBodies = colorBodies;
   }
-  // The sector tests first, of every watched gauge, without a branch: only
-  // the gauges they do not leave as they stand are looked at one by one.
+  GaugeTests tests{};
+  tests.first = first;
+  tests.last = last;
+  tests.from = std::max(first, 0);
+  tests.to = std::min(last, watchedAreaSlots - 1);
+  // Where every row that the needles of gauges from..to can cover is marked
+  // already, the marks come down to the screen's flag. Marks are only ever
+  // added within a pass, so what is marked now stays marked.
+  const int top = static_cast<int>(gaugeCentreY(tests.from)) - needleEndReach;
+  const int bottom = static_cast<int>(gaugeCentreY(tests.to)) + needleEndReach;
+  tests.marked = tests.from <= tests.to && top >= 0 && bottom < screenHeight && rowsMarked(top, bottom);
+  // The sector tests of every watched gauge, without a branch: only the
+  // gauges they do not leave as they stand are looked at one by one.
+  if (tests.from <= tests.to) tests.bits = sectorTests(shown, tests.from, tests.to);
+  return tests;
+}
+
+void redrawGauges(const GaugeTests& tests) {
+  ShownNeedles& shown = gaugeCacheTables.shown;
+  const int first = tests.first, last = tests.last, from = tests.from, to = tests.to;
+  const bool marked = tests.marked;
   // Each gauge draws inside its own cell alone, so the later ones' tests
   // come out as they would after the earlier ones' drawing.
   RowMarks marks;
-  const int from = std::max(first, 0), to = std::min(last, watchedAreaSlots - 1);
   std::uint32_t others = 0, pastTo = 0, movers = 0;
   bool alone = false;
-  // Where every row that the needles of gauges from..to can cover is marked
-  // already, the marks come down to the screen's flag.
-  const int top = static_cast<int>(gaugeCentreY(from)) - needleEndReach;
-  const int bottom = static_cast<int>(gaugeCentreY(to)) + needleEndReach;
-  const bool marked = from <= to && top >= 0 && bottom < screenHeight && rowsMarked(top, bottom);
   bool staysSeen = false;
   if (from <= to) {
     const std::uint32_t range = (~0U >> static_cast<unsigned>(31 - to + from)) << static_cast<unsigned>(from);
-    const SectorBits bits = sectorTests(shown, from, to);
+    const SectorBits& bits = tests.bits;
     const std::uint32_t vouched = screen.watch.watched & screen.watch.intact & shown.known & range;
     const std::uint32_t stays = bits.inside & vouched & bits.sure;
     others = range & ~stays;

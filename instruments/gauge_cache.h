@@ -52,10 +52,34 @@
 
 namespace gravbox {
 
+// The sector tests' outcome, by gauge. Bits outside the gauges tested may be
+// set too, for the caller to drop.
+struct SectorBits {
+  std::uint32_t same = 0;      // the watch's code for the cell is the shown code (0, nothing known, included)
+  std::uint32_t inside = 0;    // same, and the velocity points into the shown sector
+  std::uint32_t beforeTo = 0;  // the velocity is short of the sector's to edge
+  std::uint32_t sure = 0;      // predictable(vx, vy); a few that are may be left out
+};
+
+// What a redraw of gauges first..last finds before it draws anything.
+struct GaugeTests {
+  int first, last;
+  int from, to;  // the watched ones among them
+  bool marked;   // every row their needles can cover is marked already
+  SectorBits bits;
+};
+
 // Gauges first..last, each as drawGauge draws it, by the quickest of the four
 // ways. Nothing else may draw in between: the rows the gauges leave marked
 // are marked at the end.
-void redrawGauges(int first, int last);
+//
+// In two halves, so that the tests can be worked out while other drawing
+// goes on: their chain of dependent steps then costs the pass nothing. In
+// between, nothing may draw in the gauges' cells or watch any area, and no
+// velocity, world width or colour switch may change.
+GaugeTests testGauges(int first, int last);
+void redrawGauges(const GaugeTests& tests);
+inline void redrawGauges(int first, int last) { redrawGauges(testGauges(first, last)); }
 
 // Body i's gauge alone.
 inline void redrawGauge(int i) { redrawGauges(i, i); }

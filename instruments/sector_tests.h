@@ -23,14 +23,6 @@ inline bool predictable(double x, double y) {
   return (ax <= largest) & (ay <= largest) & (x != 0.0) & (ay <= largest * ax);
 }
 
-// Bits by gauge. Bits outside from..to may be set too, for the caller to drop.
-struct SectorBits {
-  std::uint32_t same = 0;      // the watch's code for the cell is the shown code (0, nothing known, included)
-  std::uint32_t inside = 0;    // same, and the velocity points into the shown sector
-  std::uint32_t beforeTo = 0;  // the velocity is short of the sector's to edge
-  std::uint32_t sure = 0;      // predictable(vx, vy); a few that are may be left out
-};
-
 // The tests of gauges from..to (0 <= from <= to < watchedAreaSlots), in the
 // lanes in use.
 SectorBits sectorTests(const ShownNeedles& shown, int from, int to);

@@ -147,9 +147,11 @@ void drawPass() {
   }
   const int colourStep = colorBodies == 1.0F ? 1 : 0;  // body i's colour: 15 - colourStep * i
   const int last = roundFloatToInt(lastBody);          // lastBodyIndex(), once
+  const bool gauges = showGauges == 1.0F;
+  const GaugeTests tests = gauges ? testGauges(0, last) : GaugeTests{};
   if (!dotsInLanes || !drawDotsInLanes(last, window.highX, window.highY, trailDotColour(), colourStep))
     drawInline(last, window, colourStep);
-  if (showGauges == 1.0F) redrawGauges(0, last);
+  if (gauges) redrawGauges(tests);
 }
 
 void plainDrawPass() { drawPassWith(drawGauge); }
