@@ -77,7 +77,9 @@ SectorBits sectorTestsInSse2Lanes(const ShownNeedles& shown, int from, int to) {
 SectorBits sectorTests(const ShownNeedles& shown, int from, int to) {
   switch (laneSetInUse()) {
 #if defined(__x86_64__)
-    case LaneSet::avx512: return sectorTestsInAvx512Lanes(shown, from, to);
+    // Four gauges a vector are the widest worth taking: eight in AVX-512
+    // cost the step more than four, measured on a processor that has both.
+    case LaneSet::avx512:
     case LaneSet::avx2: return sectorTestsInAvx2Lanes(shown, from, to);
 #endif
 #if defined(__SSE2__)

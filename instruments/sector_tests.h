@@ -3,8 +3,8 @@
 // gauge, whether its cell still shows the needle the cache keeps for it, and
 // whether the body's velocity still points into that needle's sector. They
 // run on all the gauges of a call at once and without a branch, as wide as
-// the lane set in use (platform/lane_set.h) allows; every width gives the
-// same bits.
+// the lane set in use (platform/lane_set.h) allows, up to four gauges a
+// vector; every width gives the same bits.
 
 #include <cmath>
 #include <cstdint>
@@ -31,6 +31,5 @@ SectorBits sectorTests(const ShownNeedles& shown, int from, int to);
 SectorBits sectorTestsOneByOne(const ShownNeedles& shown, int from, int to);
 SectorBits sectorTestsInSse2Lanes(const ShownNeedles& shown, int from, int to);
 SectorBits sectorTestsInAvx2Lanes(const ShownNeedles& shown, int from, int to);
-SectorBits sectorTestsInAvx512Lanes(const ShownNeedles& shown, int from, int to);
 
 }  // namespace gravbox

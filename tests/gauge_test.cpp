@@ -264,7 +264,6 @@ TEST_F(Gauge, RedrawingAllGaugesAtOnceLeavesWhatDrawingEachLeaves) {
     redrawAllPassAfterPass();
   }
   useLaneSet(bestLaneSet());
-  if (!laneSetRunsHere(LaneSet::avx512)) std::printf("%s\n", laneSetMissing(LaneSet::avx512).c_str());
 }
 
 // Every pixel of the screen against the grid worked out cell by cell: 4 x 4
