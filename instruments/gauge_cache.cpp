@@ -168,11 +168,6 @@ void watchCell(int i, const GaugeDrawing& drawing) {
             drawing.code());
 }
 
-void setRows(ShownNeedles& shown, int i, std::uint32_t rows) {
-  shown.rows[i] = rows;
-  const auto bit = 1U << static_cast<unsigned>(i);
-  shown.seen = rows != RowMarks::none ? shown.seen | bit : shown.seen & ~bit;
-}
 
 void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const GaugeDrawing& drawing) {
   shown.fromX[i] = sector.fromX;
@@ -182,9 +177,11 @@ void showNeedle(ShownNeedles& shown, int i, const NeedleSector& sector, const Ga
   shown.code[i] = drawing.code();
   shown.centreAt[i] = drawing.cy * screenWidth + drawing.cx;
   shown.colour[i] = static_cast<std::uint8_t>(drawing.colour);
-  shown.visible[i] = drawing.colour != gaugeFaceColour ? ~0U : 0U;
-  shown.known |= 1U << static_cast<unsigned>(i);
-  setRows(shown, i, RowMarks::ofNeedle(drawing));
+  const auto bit = 1U << static_cast<unsigned>(i);
+  const bool seen = drawing.colour != gaugeFaceColour;
+  shown.visible[i] = seen ? ~0U : 0U;
+  shown.seen = seen ? shown.seen | bit : shown.seen & ~bit;
+  shown.known |= bit;
 }
 
 // A move's pixels, each looked up as it changes.
@@ -224,10 +221,8 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   const RingMove& move = *found;
   const std::uint64_t code = shown.code[i];
   const GaugeDrawing was = GaugeDrawing::of(code);
-  std::uint32_t rowsAfter = RowMarks::none;
   if (was.colour != gaugeFaceColour) {  // else the needle is not seen: nothing changes
     marks.add(i, move.rows);
-    rowsAfter = move.rowsAfter;
     // The cell shows `was` exactly, so each of these pixels changes colour.
     // Where no watched area but the gauges' own cells is intact, they are
     // written as they stand: their rows are among the marks, and the cell's
@@ -253,7 +248,6 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   shown.toY[i] = sector.toY;
   shown.code[i] = moved;
   shown.entry[i] = move.to;
-  setRows(shown, i, rowsAfter);
   return true;
 }
 
@@ -289,7 +283,6 @@ bool moveAlongRing(ShownNeedles& shown, int i, double vx, double vy, bool pastTo
   shown.toX[i] = sector.toX;
   shown.toY[i] = sector.toY;
   shown.entry[i] = move.to;
-  setRows(shown, i, move.rowsAfter & visible);
   return true;
 }
 
@@ -449,7 +442,7 @@ void redrawGauges(const GaugeTests& tests) {
     for (int row = from / gaugesPerRow; !marked && row <= to / gaugesPerRow; ++row) {
       std::uint32_t rows = RowMarks::none;
       for (int i = row * gaugesPerRow; i < (row + 1) * gaugesPerRow; ++i)
-        rows |= shown.rows[i] & (0U - ((stays >> static_cast<unsigned>(i)) & 1U));
+        rows |= needleRingTables.rows[shown.entry[i]] & shown.visible[i] & (0U - ((stays >> static_cast<unsigned>(i)) & 1U));
       marks.add(row * gaugesPerRow, rows);
     }
   }

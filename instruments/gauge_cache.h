@@ -162,7 +162,6 @@ struct NeedleMove {
   std::int16_t onScreen[2 * (needleEndReach + 1)];  // the same as dy * screenWidth + dx
   int top, bottom;  // the rows both needles cover together, from the centre
   std::uint32_t rows;       // the same as rowBits
-  std::uint32_t rowsAfter;  // the rows the new needle covers, as rowBits
 
   const PixelOffset* wiped() const { return changes; }
   const PixelOffset* lit() const { return changes + wipedCount; }
@@ -194,19 +193,18 @@ struct ShownNeedles {
   alignas(16) double toX[watchedAreaSlots];
   alignas(16) double toY[watchedAreaSlots];
   alignas(16) std::uint64_t code[watchedAreaSlots];  // the drawing's code; 0, which no drawing has: nothing known
-  // The rows its needle covers, bit k for the row needleEndReach above the
-  // centre plus k; none for a needle in the face's colour, which a redraw
-  // leaves unmarked.
-  std::uint32_t rows[watchedAreaSlots];
   // Where code is not 0: the needle end's entry in the ring, the centre's
   // place among the screen's pixels (y * screenWidth + x), the needle's
   // colour, and all bits where that is not the face's (none where it is).
+  // The rows a redraw marks are the entry's (NeedleRing::rows) and those
+  // bits: none for a needle in the face's colour, which a redraw leaves
+  // unmarked.
   std::uint8_t entry[watchedAreaSlots];
   std::int32_t centreAt[watchedAreaSlots];
   std::uint8_t colour[watchedAreaSlots];
   std::uint32_t visible[watchedAreaSlots];
   std::uint32_t known;  // bit i: code[i] is not 0
-  std::uint32_t seen;   // bit i: rows[i] is not none
+  std::uint32_t seen;   // bit i: code[i] is not 0 and visible[i] not none
   float worldWidth;
   float colorBodies;
 };

@@ -48,7 +48,6 @@ NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
   move.top = std::min({0, dy, dy + oy});
   move.bottom = std::max({0, dy, dy + oy});
   move.rows = rowBits(move.top, move.bottom);
-  move.rowsAfter = rowBits(std::min(0, dy + oy), std::max(0, dy + oy));
   return move;
 }
 

@@ -47,6 +47,7 @@ void addEntry(NeedleRing& ring, const SampleEnd& middle) {
   ring.sector[e] = sector;
   ring.dx[e] = static_cast<std::int8_t>(middle.dx);
   ring.dy[e] = static_cast<std::int8_t>(middle.dy);
+  ring.rows[e] = rowBits(std::min(0, middle.dy), std::max(0, middle.dy));
   std::int8_t& at = ring.entryAt[middle.dy + needleEndReach][middle.dx + needleEndReach];
   if (at < 0) at = static_cast<std::int8_t>(e);  // a pixel the circle crosses twice keeps its first arc
 }
@@ -124,7 +125,6 @@ void build(NeedleRing& ring) {
       move.wipedCount = static_cast<std::int8_t>(m.wipedCount);
       move.litCount = static_cast<std::int8_t>(m.litCount);
       move.rows = m.rows;
-      move.rowsAfter = m.rowsAfter;
       std::memcpy(move.onScreen, m.onScreen, sizeof move.onScreen);
       const bool toNext = w == NeedleRing::on1 || w == NeedleRing::back1;
       if (!cutIntoStretches(ring.dx[e], ring.dy[e], ring.dx[t], ring.dy[t],

@@ -44,7 +44,6 @@ struct RingMove {
   std::int8_t ox, oy;  // its end less this one's
   std::int8_t wipedCount, litCount;
   std::uint32_t rows;       // both needles' rows, as rowBits
-  std::uint32_t rowsAfter;  // the new needle's rows, as rowBits
   std::int16_t onScreen[2 * (needleEndReach + 1)];  // the wiped pixels, then the lit ones
   std::int16_t stretchAt[stretches];  // each stretch's first pixel, as an offset from the centre
 };
@@ -60,6 +59,7 @@ struct NeedleRing {
   bool stretchesFit;
   NeedleSector sector[room];
   std::int8_t dx[room], dy[room];
+  std::uint32_t rows[room];  // the rows each entry's needle covers, as rowBits
   // The moves from each entry: to the next one turning positively, the one
   // after it, then the same turning negatively.
   enum { on1, on2, back1, back2, ways };

@@ -84,7 +84,6 @@ void BrowserHost::stateImage(std::span<std::byte> to) const {
                {offsetof(ShownNeedles, toX), sizeof(ShownNeedles::toX)},
                {offsetof(ShownNeedles, toY), sizeof(ShownNeedles::toY)},
                {offsetof(ShownNeedles, code), sizeof(ShownNeedles::code)},
-               {offsetof(ShownNeedles, rows), sizeof(ShownNeedles::rows)},
                {offsetof(ShownNeedles, entry), sizeof(ShownNeedles::entry)},
                {offsetof(ShownNeedles, centreAt), sizeof(ShownNeedles::centreAt)},
                {offsetof(ShownNeedles, colour), sizeof(ShownNeedles::colour)},
