@@ -8,7 +8,9 @@
 // page's own clocks: a key from a driver is stamped by each engine at another
 // point (Firefox at dispatch, after the slice under way), and the drivers'
 // clocks are not the page's. A timer of the page's own would wait behind the
-// slices longer than a key does in Chromium.
+// slices longer than a key does in Chromium. The same keys on a blank page
+// that draws every frame, whose handler paints at once, give the floor of a
+// page that runs: the wait for the next frame.
 //   node bench/web_engines_bench.mjs SITE_DIR GRAVBOX_NATIVE_PASSES [ROUNDS]
 // GRAVBOX_ENGINES=firefox,webkit picks some of them (all three by default);
 // GRAVBOX_WINDOW=WIDTHxHEIGHT sets the window's inner size (1000x700, where
@@ -32,6 +34,20 @@ const keysPerRound = 40;
 const [width, height] = (process.env.GRAVBOX_WINDOW ?? '1000x700').split('x').map(Number);
 // The Worker that sends the keys: the moment it sends each, on the epoch's clock.
 const keySender = 'onmessage = ({ data: delay }) => setTimeout(() => postMessage(performance.timeOrigin + performance.now()), delay);\n';
+// The floor of key -> frame: a page with nothing but a canvas, whose key
+// handler paints the place that the bench watches at once, and which paints
+// a pixel every frame, as the page does while it runs. What it takes is the
+// engine's own: the wait for the next frame, and the frame's work.
+const blankPage = `<!doctype html><meta charset="utf-8"><title>blank</title>
+<canvas id="screen" width="640" height="480"></canvas>
+<script src="bench_blank.js"></script>
+`;
+const blankScript = `const context = document.getElementById('screen').getContext('2d');
+let lit = false, frame = 0;
+addEventListener('keydown', () => { lit = !lit; context.fillStyle = lit ? '#fff' : '#000'; context.fillRect(465, 306, 97, 16); });
+const tick = () => { frame += 1; context.fillStyle = frame % 2 ? '#00f' : '#f00'; context.fillRect(0, 0, 1, 1); requestAnimationFrame(tick); };
+requestAnimationFrame(tick);
+`;
 
 const scratch = mkdtempSync(path.join(tmpdir(), 'gravbox-engines-bench-'));
 process.env.TMPDIR = scratch;
@@ -41,6 +57,8 @@ process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
 const served = path.join(scratch, 'site');
 cpSync(site, served, { recursive: true });
 writeFileSync(path.join(served, 'bench_key_sender.js'), keySender);
+writeFileSync(path.join(served, 'bench_blank.html'), blankPage);
+writeFileSync(path.join(served, 'bench_blank.js'), blankScript);
 const server = await startServer(served);
 process.on('exit', () => server.stop());
 
@@ -112,7 +130,8 @@ function keyLatencies(page, count) {
   }, count);
 }
 
-const results = Object.fromEntries(engines.map((e) => [e, { pages: [], modules: [], natives: [], frames: [], keys: [] }]));
+const results = Object.fromEntries(
+  engines.map((e) => [e, { pages: [], modules: [], natives: [], frames: [], keys: [], blankKeys: [] }]));
 const load = loadavg()[0];
 const browsers = {};
 for (const engine of engines) browsers[engine] = await launch(engine, scratch);
@@ -129,6 +148,11 @@ for (let round = 0; round < rounds; ++round) {
     r.keys.push(...await keyLatencies(page, keysPerRound));
     r.modules.push(await moduleRate(page));
     await page.close();
+    const blank = await browsers[engine].open(`${server.origin}/bench_blank.html`, { width, height });
+    await blank.waitFor(() => document.readyState === 'complete', null, { what: 'the blank page' });
+    await wait(500);
+    r.blankKeys.push(...await keyLatencies(blank, keysPerRound));
+    await blank.close();
   }
 }
 for (const engine of engines) await browsers[engine].close();
@@ -161,5 +185,6 @@ for (const engine of engines) {
                                  `worst ${quantile(values, 1).toFixed(1)}`;
   console.log(`  key -> frame, ms (${r.keys.length} keys)`.padEnd(46) + quantiles(r.keys.map((l) => l[0])));
   console.log('    of it, the wait for the key\'s task'.padEnd(46) + quantiles(r.keys.map((l) => l[1])));
+  console.log('  the same on a blank page (the floor)'.padEnd(46) + quantiles(r.blankKeys.map((l) => l[0])));
 }
 process.exit(0);
