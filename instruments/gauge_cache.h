@@ -16,16 +16,18 @@
 //    pixel changes, only the needle's rows are marked, as painting it again
 //    would mark them. Exact because the sector's edges keep the margin that
 //    makes a predicted end certain. The sector tests of a call come first,
-//    of all its gauges at once, in the widest lanes the processor has
-//    (instruments/sector_tests.h) and without a branch; only the gauges that
-//    leave their sector are then looked at one by one.
+//    of all its gauges at once, in lanes (instruments/sector_tests.h) and
+//    without a branch, before any drawing where the caller can (testGauges);
+//    only the gauges that leave their sector are then looked at one by one.
 // 3. A move along the ring. A velocity in the sector of the next end or the
 //    one after it, past the edge of its sector that the direction crossed,
 //    moves the needle there (the next end's sector may be a sliver that a
 //    quick needle skips). On a cell that shows its drawing, painting afresh
 //    changes just the pixels that one of the two needles covers and the
 //    other does not; the ring keeps those with the move, worked out once
-//    with drawLine's own pixel rule (platform/line_steps.h).
+//    with drawLine's own pixel rule (platform/line_steps.h), both one by one
+//    and as the rows of sixteen pixels round them that a move on a cell no
+//    other watched area takes in writes whole.
 // 4. The full look. The needle's end is predicted from the velocity's
 //    direction where that is certain, otherwise worked out through the
 //    heading's arctangent, cosine and sine as drawGauge does; the cell is then
