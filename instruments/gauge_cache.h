@@ -179,6 +179,17 @@ NeedleMove needleMove(int dx, int dy, int ox, int oy);
 inline constexpr int needleEndSpan = 2 * needleEndReach + 1;
 // A needle's pixels are kept as one 32-bit mask per row, one bit per column.
 static_assert(needleEndSpan <= 32, "a needle's row must fit a 32-bit mask");
+
+// The pixels of a needle from the centre to the end at (dx, dy), both within
+// needleEndReach, as drawLine colours them: bit x + needleEndReach of row
+// y + needleEndReach for the pixel (centre + (x, y)).
+struct NeedleShape {
+  std::uint32_t rows[needleEndSpan];
+  // Whether pixel (centre + (x, y)) is the needle's, for y within the reach
+  // and x from -needleEndReach to 31 - needleEndReach.
+  bool lit(int x, int y) const { return (rows[y + needleEndReach] >> (x + needleEndReach) & 1U) != 0; }
+};
+NeedleShape needleShape(int dx, int dy);
 // Pixel offsets are signed chars.
 static_assert(gaugeOutlineHalfWidth <= 127, "a cell's offsets must fit a signed char");
 

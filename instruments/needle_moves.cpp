@@ -12,26 +12,22 @@
 
 namespace gravbox {
 
+NeedleShape needleShape(int dx, int dy) {
+  NeedleShape shape{};
+  forEachLinePixel(0, 0, dx, dy, [&](int x, int y) {
+    shape.rows[y + needleEndReach] |= 1U << static_cast<unsigned>(x + needleEndReach);
+  });
+  return shape;
+}
+
 namespace {
 
 constexpr int reach = needleEndReach;
 constexpr int size = needleEndSpan;
 
-// A needle's pixels, bit x + reach of row y + reach for the pixel (centre + (x, y)).
-struct Shape {
-  std::uint32_t rows[size];
-};
-
-Shape shapeOf(int dx, int dy) {
-  Shape shape{};
-  forEachLinePixel(0, 0, dx, dy,
-                   [&](int x, int y) { shape.rows[y + reach] |= 1U << static_cast<unsigned>(x + reach); });
-  return shape;
-}
-
 NeedleMove moveBetween(int dx, int dy, int ox, int oy) {
-  const Shape from = shapeOf(dx, dy);
-  const Shape to = shapeOf(dx + ox, dy + oy);
+  const NeedleShape from = needleShape(dx, dy);
+  const NeedleShape to = needleShape(dx + ox, dy + oy);
   NeedleMove move{};
   const auto add = [&](const std::uint32_t* rows, const std::uint32_t* without, int& count) {
     for (int r = 0; r < size; ++r)

@@ -8,7 +8,6 @@
 #include "instruments/gauge.h"
 #include "instruments/gauge_cache.h"
 #include "platform/framebuffer.h"
-#include "platform/line_steps.h"
 
 namespace gravbox {
 
@@ -52,18 +51,6 @@ void addEntry(NeedleRing& ring, const SampleEnd& middle) {
   if (at < 0) at = static_cast<std::int8_t>(e);  // a pixel the circle crosses twice keeps its first arc
 }
 
-// A needle's pixels, bit x + needleEndReach of row y + needleEndReach for
-// the pixel (centre + (x, y)).
-struct NeedleRows {
-  std::uint32_t rows[needleEndSpan] = {};
-  explicit NeedleRows(int dx, int dy) {
-    forEachLinePixel(0, 0, dx, dy, [&](int x, int y) {
-      rows[y + needleEndReach] |= 1U << static_cast<unsigned>(x + needleEndReach);
-    });
-  }
-  bool lit(int x, int y) const { return (rows[y + needleEndReach] >> (x + needleEndReach) & 1U) != 0; }
-};
-
 // The stretches of the move from the needle ending at (fromX, fromY) to the
 // one ending at (toX, toY): each starts at the row's first changed pixel, or
 // far enough left to end inside the face, so that it holds every changed
@@ -73,7 +60,7 @@ bool cutIntoStretches(int fromX, int fromY, int toX, int toY, int most, RingMove
   constexpr int length = RingMove::stretchLength;
   static_assert(needleEndReach < length && length <= gaugeFaceHalfWidth + 1,
                 "a stretch must cover a needle's row and end on the face");
-  const NeedleRows from(fromX, fromY), to(toX, toY);
+  const NeedleShape from = needleShape(fromX, fromY), to = needleShape(toX, toY);
   int count = 0;
   for (int y = -needleEndReach; y <= needleEndReach; ++y) {
     const std::uint32_t changed = from.rows[y + needleEndReach] ^ to.rows[y + needleEndReach];
